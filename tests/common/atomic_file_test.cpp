@@ -1,0 +1,50 @@
+#include "trial_free_app/common/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "tests/support/test_env.h"
+#include "trial_free_app/common/errors.h"
+
+namespace nimbrel {
+namespace {
+namespace fs = std::filesystem;
+
+TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
+  testing::TempDir dir;
+  const auto target = dir / "store.json";
+  write_file_atomically(target, "old");
+  write_file_atomically(target, "new content");
+  EXPECT_EQ(read_file_bytes(target), "new content");
+  EXPECT_EQ(process_temp_path(target), dir / ("store.json." + std::to_string(::getpid()) + ".tmp"));
+  EXPECT_FALSE(fs::exists(process_temp_path(target)));
+}
+
+TEST(AtomicFile, FailuresNameThePathAndKeepTheTarget) {
+  testing::TempDir dir;
+  const auto target = dir / "store.json";
+  write_file_atomically(target, "kept");
+  fs::create_directory(process_temp_path(target)); // a folder where the temporary file must go
+  try {
+    write_file_atomically(target, "lost");
+    FAIL() << "no error";
+  } catch (const FileSystemError &error) {
+    EXPECT_NE(std::string(error.what()).find(process_temp_path(target).string()), std::string::npos);
+  }
+  EXPECT_EQ(read_file_bytes(target), "kept");
+  EXPECT_THROW(read_file_bytes(dir / "missing"), FileSystemError);
+  EXPECT_THROW(read_file_bytes(dir.path()), FileSystemError);
+}
+
+TEST(AtomicFile, CreateFoldersFailsOnAFileInTheWay) {
+  testing::TempDir dir;
+  testing::write_text_file(dir / "blocked", "file");
+  EXPECT_THROW(create_folders(dir / "blocked"), FileSystemError);
+  EXPECT_THROW(create_folders(dir / "blocked" / "below"), FileSystemError);
+  create_folders(dir / "a" / "b");
+  create_folders(dir / "a" / "b");
+  EXPECT_TRUE(fs::is_directory(dir / "a" / "b"));
+}
+
+} // namespace
+} // namespace nimbrel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <QTemporaryDir>
+
+namespace nimbrel::testing {
+
+// Sets (or, with nullopt, removes) one environment variable for the guard's lifetime.
+class ScopedEnv {
+public:
+  ScopedEnv(const char *name, std::optional<std::string> value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv &) = delete;
+  ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+  std::string name_;
+  std::optional<std::string> previous_;
+};
+
+// A fresh temporary folder, removed with its content afterwards.
+class TempDir {
+public:
+  TempDir();
+  std::filesystem::path path() const;
+  std::filesystem::path operator/(const std::string &name) const { return path() / name; }
+
+private:
+  QTemporaryDir dir_;
+};
+
+// A test's private data, log, bridge and Resolve script folders, set through
+// TESSORA_TRIAL_DATA_DIR, TESSORA_TRIAL_TEST_DIR, LOCALAPPDATA and APPDATA.
+class IsolatedFolders {
+public:
+  IsolatedFolders();
+  std::filesystem::path data() const { return root_ / "data"; }
+  std::filesystem::path log() const { return root_ / "log"; }
+  std::filesystem::path local_app_data() const { return root_ / "localappdata"; }
+  std::filesystem::path app_data() const { return root_ / "appdata"; }
+  std::filesystem::path root() const { return root_; }
+
+private:
+  TempDir temp_;
+  std::filesystem::path root_;
+  ScopedEnv data_, log_, local_, roaming_;
+};
+
+std::string read_text_file(const std::filesystem::path &path);
+void write_text_file(const std::filesystem::path &path, const std::string &text);
+
+} // namespace nimbrel::testing

@@ -1,0 +1,140 @@
+#include "trial_free_app/common/atomic_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+#include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/platform.h"
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace nimbrel {
+namespace fs = std::filesystem;
+namespace {
+
+#ifdef _WIN32
+int open_file(const fs::path &path, int flags) { return ::_wopen(path.c_str(), flags | _O_BINARY, 0666); }
+int write_some(int fd, const char *data, size_t size) { return ::_write(fd, data, static_cast<unsigned>(size)); }
+int read_some(int fd, char *data, size_t size) { return ::_read(fd, data, static_cast<unsigned>(size)); }
+int sync_file(int fd) { return ::_commit(fd); }
+int close_file(int fd) { return ::_close(fd); }
+#else
+int open_file(const fs::path &path, int flags) { return ::open(path.c_str(), flags | O_CLOEXEC, 0666); }
+ssize_t write_some(int fd, const char *data, size_t size) { return ::write(fd, data, size); }
+ssize_t read_some(int fd, char *data, size_t size) { return ::read(fd, data, size); }
+int sync_file(int fd) { return ::fsync(fd); }
+int close_file(int fd) { return ::close(fd); }
+#endif
+
+// Closes the descriptor on every path out of a scope.
+class FileDescriptor {
+public:
+  FileDescriptor(const fs::path &path, int flags) : fd_(open_file(path, flags)), path_(path) {
+    if (fd_ < 0)
+      throw FileSystemError::from_errno(path_);
+  }
+  ~FileDescriptor() {
+    if (fd_ >= 0)
+      close_file(fd_);
+  }
+  FileDescriptor(const FileDescriptor &) = delete;
+  FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+  int get() const { return fd_; }
+  void close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close_file(fd) != 0)
+      throw FileSystemError::from_errno(path_);
+  }
+
+private:
+  int fd_;
+  fs::path path_;
+};
+
+void sync_folder(const fs::path &folder) {
+#ifndef _WIN32
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return; // the rename itself succeeded; a folder that cannot be opened is not fatal
+  ::fsync(fd);
+  ::close(fd);
+#else
+  (void)folder;
+#endif
+}
+
+} // namespace
+
+std::string read_file_bytes(const fs::path &path) {
+  std::error_code error;
+  if (fs::is_directory(path, error))
+    throw FileSystemError(std::make_error_code(std::errc::is_a_directory), path);
+  FileDescriptor file(path, O_RDONLY);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const auto count = read_some(file.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR)
+        continue;
+      throw FileSystemError::from_errno(path);
+    }
+    if (count == 0)
+      break;
+    bytes.append(buffer, static_cast<size_t>(count));
+  }
+  return bytes;
+}
+
+void write_file_synced(const fs::path &path, std::string_view bytes) {
+  FileDescriptor file(path, O_WRONLY | O_CREAT | O_TRUNC);
+  while (!bytes.empty()) {
+    const auto count = write_some(file.get(), bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR)
+        continue;
+      throw FileSystemError::from_errno(path);
+    }
+    bytes.remove_prefix(static_cast<size_t>(count));
+  }
+  if (sync_file(file.get()) != 0)
+    throw FileSystemError::from_errno(path);
+  file.close();
+}
+
+void replace_file(const fs::path &from, const fs::path &to) {
+  std::error_code error;
+  fs::rename(from, to, error);
+  if (error)
+    throw FileSystemError(error, to);
+  sync_folder(to.parent_path());
+}
+
+fs::path process_temp_path(const fs::path &target) {
+  fs::path temp = target;
+  temp += "." + std::to_string(current_process_id()) + ".tmp";
+  return temp;
+}
+
+void write_file_atomically(const fs::path &target, std::string_view bytes) {
+  const fs::path temp = process_temp_path(target);
+  write_file_synced(temp, bytes);
+  replace_file(temp, target);
+}
+
+void create_folders(const fs::path &folder) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error)
+    throw FileSystemError(error, folder);
+  if (!fs::is_directory(folder, error))
+    throw FileSystemError(std::make_error_code(std::errc::not_a_directory), folder);
+}
+
+} // namespace nimbrel

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace nimbrel {
+
+// The document model of every JSON file: members keep their order, integers and
+// floating-point numbers stay apart.
+using Json = nlohmann::ordered_json;
+
+// Compact: "," and ":" with no white space. Pretty: indent of 2, ": " after keys,
+// "," at line ends, "{}" and "[]" for empty containers, no final line break.
+// Non-ASCII text is written as itself; only '"', '\' and control characters are
+// escaped. Floating-point numbers use the shortest text that reads back the same.
+// Throws InvalidDataError for text that is not UTF-8 or a number that is not finite.
+std::string json_compact(const Json &value);
+std::string json_pretty(const Json &value, std::string_view newline);
+// Pretty with the platform's line break (CR LF on Windows, LF elsewhere).
+std::string json_pretty(const Json &value);
+
+// Shortest text that reads back as the same double, always with a fraction or an
+// exponent: -6.0, 0.25, 1e-05, 1e+16, 1000000000000000.0.
+std::string format_double(double value);
+
+// Parses UTF-8 JSON text, accepting a leading byte-order mark. Any failure is an
+// InvalidDataError.
+Json parse_json_text(std::string_view text);
+// Reads and parses a file: FileSystemError when it cannot be read, else as above.
+Json read_json_file(const std::filesystem::path &path);
+
+} // namespace nimbrel

@@ -1,0 +1,66 @@
+#include "trial_free_app/main/core/data_folders.h"
+
+#include "trial_free_app/common/atomic_file.h"
+#include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/platform.h"
+#include "trial_free_app/common/running_mode.h"
+
+namespace nimbrel {
+namespace fs = std::filesystem;
+namespace {
+
+// First non-empty value among the variables, unchanged.
+std::string first_set_variable(std::initializer_list<const char *> names) {
+  for (const char *name : names)
+    if (const auto value = environment_value(name); value && !value->empty())
+      return *value;
+  return {};
+}
+
+} // namespace
+
+fs::path resource_root() { return resource_folder(); }
+
+fs::path baseline_preview_root() {
+  const fs::path shipped = resource_root() / "baseline_preview_cache";
+  return is_existing_folder(shipped) ? shipped : source_root() / "release_trial" / "preview_cache";
+}
+
+fs::path app_icon_path() {
+  const char *name = IS_MACOS ? "Tessora_pro.icns" : "Tessora_pro.ico";
+  const fs::path shipped = resource_root() / "assets" / "icons" / name;
+  return is_existing_file(shipped) ? shipped : source_root() / "assets" / "icons" / name;
+}
+
+fs::path local_data_dir() {
+  if (const std::string chosen = trimmed_environment_value("TESSORA_TRIAL_DATA_DIR"); !chosen.empty())
+    return path_from_text(chosen);
+  if (IS_MACOS)
+    return path_from_text(home_folder()) / "Library" / "Application Support" / "Tessora Free";
+  if (is_packaged_run())
+    return executable_folder();
+  return source_root() / "build_trial" / "ui_preview";
+}
+
+fs::path legacy_local_data_dir() {
+  if (IS_MACOS)
+    return local_data_dir();
+  const std::string base = first_set_variable({"LOCALAPPDATA", "TEMP"});
+  return path_from_text(base.empty() ? "." : base) / "TessoraTrial";
+}
+
+fs::path local_store_path() { return local_data_dir() / "trial_assets.json"; }
+fs::path card_import_dir() { return local_data_dir() / "card_imports"; }
+fs::path audio_source_dir() { return local_data_dir() / "audio_sources"; }
+fs::path preview_cache_dir() { return local_data_dir() / "preview_cache"; }
+fs::path waveform_cache_dir() { return preview_cache_dir() / "waveforms"; }
+fs::path prepared_audio_cache_dir() { return preview_cache_dir() / "prepared_audio"; }
+
+void ensure_portable_data_layout() {
+  const fs::path folders[] = {card_import_dir(), audio_source_dir(), preview_cache_dir(), waveform_cache_dir(),
+                              prepared_audio_cache_dir()};
+  for (const auto &folder : folders)
+    create_folders(folder);
+}
+
+} // namespace nimbrel

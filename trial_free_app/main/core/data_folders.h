@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+
+// Where the program finds what it ships and keeps what it makes. Every function
+// works its path out afresh from the environment and the way the program runs.
+namespace nimbrel {
+
+std::filesystem::path resource_root();
+std::filesystem::path baseline_preview_root();
+std::filesystem::path app_icon_path();
+std::filesystem::path local_data_dir();
+std::filesystem::path legacy_local_data_dir();
+std::filesystem::path local_store_path();
+std::filesystem::path card_import_dir();
+std::filesystem::path audio_source_dir();
+std::filesystem::path preview_cache_dir();
+std::filesystem::path waveform_cache_dir();
+std::filesystem::path prepared_audio_cache_dir();
+
+// Creates the five data sub-folders in order; throws FileSystemError on the first
+// that cannot be made.
+void ensure_portable_data_layout();
+
+} // namespace nimbrel

@@ -1,0 +1,68 @@
+#include "trial_free_app/main/core/runtime_event_log.h"
+
+#include <fstream>
+
+#include <QDateTime>
+
+#include "trial_free_app/common/atomic_file.h"
+#include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/platform.h"
+#include "trial_free_app/common/running_mode.h"
+#include "trial_free_app/main/core/constants.h"
+
+namespace nimbrel {
+namespace fs = std::filesystem;
+namespace {
+
+void append_line(const fs::path &log, const std::string &line) {
+  std::ofstream out(log, std::ios::binary | std::ios::app);
+  out << line << platform_newline();
+  out.close();
+  if (!out)
+    throw FileSystemError("cannot append to the event log", log);
+}
+
+} // namespace
+
+fs::path runtime_output_dir() {
+  if (const std::string chosen = trimmed_environment_value("TESSORA_TRIAL_TEST_DIR"); !chosen.empty())
+    return path_from_text(chosen);
+  if (IS_MACOS)
+    return path_from_text(home_folder()) / "Library" / "Logs" / "Tessora Free";
+  if (is_packaged_run())
+    return executable_folder();
+  return source_root() / "build_trial" / "ui_preview";
+}
+
+Json runtime_event_record(const std::string &event, const Json &payload) {
+  Json record = Json::object();
+  record["schema"] = RUNTIME_EVENT_SCHEMA;
+  record["recorded_at"] = QDateTime::currentDateTime().toString("yyyy-MM-dd'T'HH:mm:ss").toStdString();
+  record["event"] = event;
+  record["app_version"] = APP_VERSION;
+  record["computer_name"] = host_name();
+  record["platform"] = platform_description();
+  record["process_id"] = current_process_id();
+  record["executable"] = path_to_text(executable_path());
+  record["payload"] = payload.is_object() ? payload : Json::object();
+  return record;
+}
+
+void write_runtime_event(const std::string &event, const Json &payload) noexcept {
+  try {
+    const fs::path folder = runtime_output_dir();
+    create_folders(folder);
+    const Json record = runtime_event_record(event, payload);
+    const std::string line = json_compact(record);
+    append_line(folder / RUNTIME_LOG_NAME, line);
+    const fs::path latest = folder / LATEST_RESULT_NAME;
+    const fs::path temp = process_temp_path(latest);
+    write_file_synced(temp, json_pretty(record));
+    replace_file(temp, latest);
+  } catch (...) {
+    // Writing an event never interrupts the caller.
+  }
+}
+
+} // namespace nimbrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "trial_free_app/common/json_text.h"
+
+// The program's one diagnostic channel: every event is appended as one compact line
+// to the event log and written, indented, as the whole latest-result file.
+namespace nimbrel {
+
+inline constexpr char RUNTIME_EVENT_SCHEMA[] = "Tessora.trial.test-log.v1";
+
+// The log folder; not created here.
+std::filesystem::path runtime_output_dir();
+
+// The record of one event, built from the clock, host and process at this moment.
+Json runtime_event_record(const std::string &event, const Json &payload);
+
+// Records one event; `payload` is an object of the fields in order. Never throws:
+// any failure ends the call quietly.
+void write_runtime_event(const std::string &event, const Json &payload = Json::object()) noexcept;
+
+} // namespace nimbrel
