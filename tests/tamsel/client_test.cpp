@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "tests/support/test_env.h"
+#include "tests/tamsel/backend_error_text.h"
 #include "tests/tamsel/scripted_peer.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/tamsel/trial_backend_error.h"
@@ -12,6 +13,7 @@
 namespace nimbrel {
 namespace {
 namespace fs = std::filesystem;
+using testing::backend_error_of;
 using namespace std::chrono_literals;
 using testing::ready_state;
 using testing::result_for;
@@ -21,17 +23,6 @@ struct RecordedEvent {
   std::string name;
   std::string payload; // compact JSON: shows member order and number forms
 };
-
-// The message of the TrialBackendError that `call` throws.
-template <class Call> std::string backend_error_of(Call &&call) {
-  try {
-    call();
-  } catch (const TrialBackendError &error) {
-    return error.what();
-  }
-  ADD_FAILURE() << "no TrialBackendError";
-  return {};
-}
 
 std::vector<std::string> file_names_in(const fs::path &folder) {
   std::vector<std::string> names;

@@ -5,29 +5,20 @@
 #include <sys/stat.h>
 
 #include "tests/support/test_env.h"
+#include "tests/tamsel/backend_error_text.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
-#include "trial_free_app/tamsel/trial_backend_error.h"
 
 namespace nimbrel {
 namespace {
 namespace fs = std::filesystem;
+using testing::backend_error_of;
 
 // Inode numbers tell a file left alone from one written again.
 ino_t inode_of(const fs::path &path) {
   struct stat info {};
   EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
   return info.st_ino;
-}
-
-template <class Call> std::string backend_error_of(Call &&call) {
-  try {
-    call();
-  } catch (const TrialBackendError &error) {
-    return error.what();
-  }
-  ADD_FAILURE() << "no TrialBackendError";
-  return {};
 }
 
 class DeploymentTest : public ::testing::Test {
