@@ -1,14 +1,79 @@
 #include "trial_free_app/tamsel/backend_deployment.h"
 
+#include <string>
+
+#include "trial_free_app/common/atomic_file.h"
+#include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/platform.h"
+#include "trial_free_app/common/running_mode.h"
 #include "trial_free_app/tamsel/trial_backend_error.h"
 
 namespace nimbrel {
+namespace fs = std::filesystem;
+namespace {
 
-std::filesystem::path _resource_root() { return {}; }
-std::filesystem::path bundled_backend_dir() { return {}; }
+constexpr char BACKEND_FOLDER_NAME[] = "trial_backend";
+constexpr char DEPLOY_TEMP_SUFFIX[] = ".tessora_trial_tmp";
+constexpr char MESSAGE_NO_APPDATA[] = "Windows APPDATA 路徑不存在，無法部署 Resolve backend。";
+constexpr char MESSAGE_MISSING_FILE[] = "免費版 EXE 缺少 backend 元件：";
 
-std::pair<bool, std::filesystem::path> install_trial_backend() {
-  throw TrialBackendError("免費版 EXE 缺少 backend 元件：Tessora_FreeBackendProbe.scriptlib");
+// Any function of this library: its address tells which file holds the library.
+void tamsel_anchor() {}
+
+fs::path tamsel_library_folder() { return module_folder(reinterpret_cast<const void *>(&tamsel_anchor)); }
+
+fs::path resolve_scripts_folder() {
+  if (IS_MACOS)
+    return path_from_text(home_folder()) / "Library" / "Application Support" / "Blackmagic Design" / "DaVinci Resolve" /
+           "Fusion" / "Scripts";
+  const std::string app_data = trimmed_environment_value("APPDATA");
+  if (app_data.empty())
+    throw TrialBackendError(MESSAGE_NO_APPDATA);
+  return path_from_text(app_data) / "Blackmagic Design" / "DaVinci Resolve" / "Support" / "Fusion" / "Scripts";
+}
+
+// Writes the file unless its bytes already match; true when it was written.
+bool deploy_file(const fs::path &source, const fs::path &target) {
+  const std::string bytes = read_file_bytes(source);
+  if (is_existing_file(target) && read_file_bytes(target) == bytes)
+    return false;
+  fs::path temp = target;
+  temp += DEPLOY_TEMP_SUFFIX;
+  write_file_synced(temp, bytes);
+  replace_file(temp, target);
+  return true;
+}
+
+} // namespace
+
+fs::path _resource_root() {
+  if (is_packaged_run()) {
+    const fs::path folder = resource_folder();
+    if (!folder.empty())
+      return folder;
+  }
+  return tamsel_library_folder();
+}
+
+fs::path bundled_backend_dir() {
+  const fs::path bundled = _resource_root() / BACKEND_FOLDER_NAME;
+  return is_existing_folder(bundled) ? bundled : tamsel_library_folder() / BACKEND_FOLDER_NAME;
+}
+
+std::pair<bool, fs::path> install_trial_backend() { return install_trial_backend_from(bundled_backend_dir()); }
+
+std::pair<bool, fs::path> install_trial_backend_from(const fs::path &source_folder) {
+  const fs::path target_folder = resolve_scripts_folder();
+  create_folders(target_folder);
+  bool updated = false;
+  for (const char *name : BACKEND_FILE_NAMES) {
+    const fs::path source = source_folder / name;
+    if (!is_existing_file(source))
+      throw TrialBackendError(MESSAGE_MISSING_FILE + std::string(name));
+    if (deploy_file(source, target_folder / name))
+      updated = true;
+  }
+  return {updated, target_folder};
 }
 
 } // namespace nimbrel

@@ -7,6 +7,7 @@
 // Copies the scripts that run inside Resolve into Resolve's Fusion Scripts folder.
 namespace nimbrel {
 
+// Deployed in this order.
 inline constexpr std::array<const char *, 4> BACKEND_FILE_NAMES = {
     "Tessora_FreeBackendProbe.scriptlib",
     "Tessora_FreeBackendLauncher.py",
@@ -14,11 +15,19 @@ inline constexpr std::array<const char *, 4> BACKEND_FILE_NAMES = {
     "resolve_backend_protocol.py",
 };
 
+// Packaged: the folder the resources were installed to. Otherwise the folder of the
+// Tamsel library, absolute with links resolved.
 std::filesystem::path _resource_root();
+// `_resource_root()/trial_backend` when that folder exists, else `trial_backend` beside
+// the Tamsel library (not checked).
 std::filesystem::path bundled_backend_dir();
 
-// (updated, target folder): updated is true when any file was written. Throws
-// TrialBackendError or FileSystemError.
+// (updated, target folder): updated is true when any file was written. A target whose
+// bytes already match is left alone; any other is written to
+// `<name>.tessora_trial_tmp` and renamed into place. Throws TrialBackendError when
+// APPDATA is blank (not on macOS) or a script is missing, FileSystemError otherwise.
 std::pair<bool, std::filesystem::path> install_trial_backend();
+// The same, with the scripts taken from `source_folder`.
+std::pair<bool, std::filesystem::path> install_trial_backend_from(const std::filesystem::path &source_folder);
 
 } // namespace nimbrel

@@ -1,0 +1,322 @@
+#include "trial_free_app/tamsel/trial_tamsel.h"
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <regex>
+
+#include "tests/support/test_env.h"
+#include "tests/tamsel/backend_error_text.h"
+#include "tests/tamsel/scripted_peer.h"
+#include "trial_free_app/common/errors.h"
+#include "trial_free_app/tamsel/trial_backend_error.h"
+
+namespace nimbrel {
+namespace {
+namespace fs = std::filesystem;
+using testing::backend_error_of;
+using namespace std::chrono_literals;
+using testing::ready_state;
+using testing::result_for;
+using testing::ScriptedPeer;
+
+struct RecordedEvent {
+  std::string name;
+  std::string payload; // compact JSON: shows member order and number forms
+};
+
+std::vector<std::string> file_names_in(const fs::path &folder) {
+  std::vector<std::string> names;
+  for (const auto &entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ClientTest : public ::testing::Test {
+protected:
+  fs::path state_dir() const { return folders.local_app_data() / "Tessora"; }
+  fs::path command_path() const { return state_dir() / "free_backend_probe_command.json"; }
+  fs::path result_path() const { return state_dir() / "free_backend_probe_result.json"; }
+  EventWriter recorder() {
+    return [this](const std::string &event, const Json &payload) { events.push_back({event, json_compact(payload)}); };
+  }
+
+  testing::IsolatedFolders folders;
+  std::vector<RecordedEvent> events;
+  TrialTamsel client{recorder()};
+};
+
+struct EarlyFailure {
+  const char *label;
+  std::optional<std::string> state_bytes; // nullopt: no state file
+  std::string message;                    // the whole message, or its start when `prefix`
+  bool prefix;
+};
+
+TEST_F(ClientTest, EarlyFailuresComeAtOnceAndWriteNothing) {
+  const EarlyFailure cases[] = {
+      {"no state file", std::nullopt, "Resolve 免費版內部連線尚未啟動。", false},
+      {"not ready, with its reason", R"({"ok":false,"error":"Resolve 尚未開啟專案。","probe_version":22})",
+       "Resolve 尚未開啟專案。", false},
+      {"not ready, no reason", R"({"ok":0,"schema":"Tessora.resolve.backend.v1"})", "Resolve backend 尚未就緒。",
+       false},
+      {"half-written state", R"({"ok":true,"sche)", "讀取 Resolve backend 回傳資料失敗：", true},
+      {"state not UTF-8", "{\"ok\":true,\"error\":\"\xff\"}", "讀取 Resolve backend 回傳資料失敗：", true},
+      {"state not an object", R"([{"ok":true}])", "Resolve backend 回傳資料格式不正確。", false},
+  };
+  for (const auto &failure : cases) {
+    SCOPED_TRACE(failure.label);
+    fs::remove_all(state_dir());
+    if (failure.state_bytes)
+      testing::write_state_bytes(state_dir(), *failure.state_bytes);
+    const double started = testing::monotonic_seconds();
+    const std::string message = backend_error_of([&] { client.execute("ping", Json(), 30.0); });
+    EXPECT_LT(testing::monotonic_seconds() - started, 0.3);
+    if (failure.prefix) {
+      EXPECT_EQ(message.rfind(failure.message, 0), 0u) << message;
+      EXPECT_GT(message.size(), failure.message.size()) << "the cause is described";
+    } else {
+      EXPECT_EQ(message, failure.message);
+    }
+    EXPECT_FALSE(fs::exists(command_path()));
+  }
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ClientTest, WaitsForACompatibleStateWithinClampedLimitsAndNeverSendsToAnother) {
+  Json other_version = ready_state();
+  other_version["probe_version"] = 21;
+  testing::write_state(state_dir(), other_version);
+  const struct { double timeout, waited; } cases[] = {{0.2, 0.5}, {100.0, 4.0}};
+  for (const auto &wait : cases) {
+    SCOPED_TRACE(wait.timeout);
+    const double started = testing::monotonic_seconds();
+    EXPECT_EQ(backend_error_of([&] { client.execute("insert_audio", Json(), wait.timeout); }),
+              "Resolve 免費版 backend 尚未完成更新，為避免使用到其他版本的 Worker，本次操作已停止；請稍後再按一次。");
+    const double elapsed = testing::monotonic_seconds() - started;
+    EXPECT_GE(elapsed, wait.waited);
+    EXPECT_LT(elapsed, wait.waited + 0.4);
+  }
+  EXPECT_FALSE(fs::exists(command_path()));
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ClientTest, AStateThatStopsBeingReadyDuringTheWaitGivesItsReason) {
+  Json other_version = ready_state();
+  other_version["schema"] = " Tessora.resolve.backend.v1";
+  testing::write_state(state_dir(), other_version);
+  {
+    testing::Later stopped(150ms, [&] {
+      testing::write_state(state_dir(), {{"ok", false}, {"error", "專案已關閉。"}});
+    });
+    EXPECT_EQ(backend_error_of([&] { client.execute("ping", Json(), 0.2); }), "專案已關閉。");
+  }
+  EXPECT_FALSE(fs::exists(command_path()));
+}
+
+TEST_F(ClientTest, SendsOnceTheStateTurnsCompatibleUsingTheFilesItNames) {
+  Json other_version = ready_state();
+  other_version["supported_commands"] = {"ping"};
+  other_version["command_file"] = "old_command.json";
+  testing::write_state(state_dir(), other_version);
+  Json updated = ready_state();
+  updated["command_file"] = "new_command.json";
+  updated["result_file"] = "new_result.json";
+  ScriptedPeer peer(
+      state_dir(),
+      [](const Json &request) {
+        return std::vector{result_for(request, {{"ok", true}, {"pong", 1}})};
+      },
+      "new_command.json", "new_result.json");
+  testing::Later update(200ms,
+                        [&] { testing::write_state_bytes(state_dir(), "\xEF\xBB\xBF" + json_compact(updated)); });
+
+  const Json result = client.execute("ping", Json(), 2.0);
+  EXPECT_EQ(result.at("pong"), 1);
+  ASSERT_EQ(peer.taken().size(), 1u);
+  EXPECT_FALSE(fs::exists(state_dir() / "old_command.json"));
+}
+
+TEST_F(ClientTest, WritesTheSameRequestThreeTimesASecondApartThenTimesOut) {
+  testing::write_state(state_dir(), ready_state());
+  ScriptedPeer peer(state_dir(), [](const Json &) { return std::vector<std::string>(); });
+  const struct {
+    double timeout, waited;
+    size_t writes;
+    const char *event;
+  } cases[] = {
+      {0.2, 0.5, 1, R"({"command":"insert_audio","timeout_seconds":0.2,"retries":0})"},
+      {3.4, 3.4, 3, R"({"command":"insert_audio","timeout_seconds":3.4,"retries":2})"},
+  };
+  size_t seen = 0;
+  for (const auto &wait : cases) {
+    SCOPED_TRACE(wait.timeout);
+    events.clear();
+    const double started = testing::monotonic_seconds();
+    EXPECT_EQ(backend_error_of([&] {
+                client.execute("insert_audio", {{"track_index", 1}}, wait.timeout);
+              }),
+              "Resolve backend 命令逾時：insert_audio");
+    const double elapsed = testing::monotonic_seconds() - started;
+    EXPECT_GE(elapsed, wait.waited);
+    EXPECT_LT(elapsed, wait.waited + 0.3);
+
+    const auto taken = peer.taken();
+    ASSERT_EQ(taken.size(), seen + wait.writes);
+    for (size_t i = seen + 1; i < taken.size(); ++i) {
+      EXPECT_EQ(taken[i].bytes, taken[seen].bytes) << "same request_id and created_at";
+      EXPECT_GE(taken[i].at - taken[i - 1].at, 0.95);
+      EXPECT_LT(taken[i].at - taken[i - 1].at, 1.3);
+    }
+    seen = taken.size();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].name, "backend_command_timeout");
+    EXPECT_EQ(events[0].payload, wait.event);
+  }
+}
+
+TEST_F(ClientTest, DeletesAStaleResultBeforeSendingAndNeverReadsIt) {
+  testing::write_state(state_dir(), ready_state());
+  testing::write_text_file(result_path(), "{ left over and not JSON");
+  ScriptedPeer peer(state_dir(), [](const Json &) { return std::vector<std::string>(); });
+  EXPECT_EQ(backend_error_of([&] { client.execute("ping", Json(), 0.2); }), "Resolve backend 命令逾時：ping");
+  ASSERT_EQ(peer.taken().size(), 1u);
+  EXPECT_FALSE(peer.taken()[0].result_file_present);
+  EXPECT_FALSE(fs::exists(result_path()));
+}
+
+TEST_F(ClientTest, ClaimsAndDropsResultsOfOtherRequestsThenReturnsItsOwn) {
+  testing::write_state(state_dir(), ready_state());
+  const Json own{{"ok", true}, {"audio", Json::array()}, {"errors", {"第 2 項不是音效"}}, {"selected_count", 2}};
+  ScriptedPeer peer(state_dir(), [&](const Json &request) {
+    Json earlier = request;
+    earlier["request_id"] = "0123456789abcdef0123456789abcdef";
+    Json other_command = request;
+    other_command["command"] = "get_context";
+    return std::vector{result_for(earlier, {{"ok", true}}), result_for(other_command, {{"ok", true}}),
+                       result_for(request, own)};
+  });
+
+  const Json result = client.execute("  get_selected_audio \t", Json(), 5.0);
+
+  const Json request = parse_json_text(peer.taken().at(0).bytes);
+  EXPECT_EQ(request.at("command"), "get_selected_audio");
+  EXPECT_EQ(json_compact(request.at("params")), "{}");
+  Json expected{{"request_id", request.at("request_id")}, {"command", "get_selected_audio"}};
+  expected.update(own);
+  EXPECT_EQ(json_compact(result), json_compact(expected));
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].name, "backend_command_result");
+  const Json payload = parse_json_text(events[0].payload);
+  EXPECT_EQ(events[0].payload.rfind(R"({"command":"get_selected_audio","ok":true,"elapsed_seconds":)", 0), 0u);
+  EXPECT_TRUE(payload.at("elapsed_seconds").is_number_float());
+  EXPECT_LT(payload.at("elapsed_seconds").get<double>(), 1.0);
+  EXPECT_EQ(file_names_in(state_dir()), (std::vector<std::string>{"free_backend_probe_state.json"}))
+      << "no result file and no claimed file is left";
+}
+
+TEST_F(ClientTest, AFailedResultIsLoggedInDetailAndRaisesItsError) {
+  testing::write_state(state_dir(), ready_state());
+  const struct {
+    Json fields;
+    const char *message;
+    const char *detail;
+  } cases[] = {
+      {{{"ok", false}},
+       "Resolve backend 執行失敗。",
+       R"({"command":"insert_text_plus","error":"","error_code":"","backend_traceback":""})"},
+      {{{"ok", false},
+        {"error", "找不到時間軸。"},
+        {"error_code", "no_timeline"},
+        {"traceback", "Traceback (most recent call last):\n  ..."}},
+       "找不到時間軸。",
+       R"({"command":"insert_text_plus","error":"找不到時間軸。","error_code":"no_timeline",)"
+       R"("backend_traceback":"Traceback (most recent call last):\n  ..."})"},
+  };
+  for (const auto &failure : cases) {
+    SCOPED_TRACE(failure.message);
+    events.clear();
+    ScriptedPeer peer(state_dir(),
+                      [&](const Json &request) { return std::vector{result_for(request, failure.fields)}; });
+    EXPECT_EQ(backend_error_of([&] { client.execute("insert_text_plus", Json(), 5.0); }), failure.message);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, "backend_command_result");
+    EXPECT_NE(events[0].payload.find(R"("ok":false)"), std::string::npos);
+    EXPECT_EQ(events[1].name, "backend_command_failed_detail");
+    EXPECT_EQ(events[1].payload, failure.detail);
+    EXPECT_EQ(backend_error_of([&] { TrialTamsel().execute("insert_text_plus", Json(), 5.0); }), failure.message)
+        << "the same without an event writer";
+  }
+}
+
+TEST_F(ClientTest, AnUnreadableResultEndsTheCallAndIsDeleted) {
+  testing::write_state(state_dir(), ready_state());
+  ScriptedPeer peer(state_dir(), [](const Json &) { return std::vector<std::string>{"{\"ok\": tru"}; });
+  try {
+    client.execute("ping", Json(), 5.0);
+    FAIL() << "no error";
+  } catch (const TrialBackendError &error) {
+    EXPECT_EQ(std::string(error.what()).rfind("讀取 Resolve backend 回傳資料失敗：", 0), 0u);
+    EXPECT_THROW(std::rethrow_if_nested(error), InvalidDataError);
+  }
+  EXPECT_EQ(file_names_in(state_dir()), (std::vector<std::string>{"free_backend_probe_state.json"}));
+  EXPECT_TRUE(events.empty());
+}
+
+TEST_F(ClientTest, WritesTheRequestCompactInOrderWithRawTextAndNoFinalLineBreak) {
+  testing::write_state(state_dir(), ready_state());
+  ScriptedPeer peer(state_dir(), [](const Json &request) { return std::vector{result_for(request, {{"ok", 1}})}; });
+  const Json params{
+      {"file_path", "/素材/門聲 \"A\".wav"}, {"track_index", 2}, {"volume_db", 30.0}, {"record_frame", 0}};
+  const double before = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  client.execute("insert_audio", params, 5.0);
+
+  const std::string bytes = peer.taken().at(0).bytes;
+  const std::regex layout(R"(\{"schema":"Tessora\.resolve\.backend\.v1","request_id":"[0-9a-f]{32}",)"
+                          R"("command":"insert_audio","params":\{"file_path":"/素材/門聲 \\"A\\"\.wav",)"
+                          R"("track_index":2,"volume_db":30\.0,"record_frame":0\},"created_at":([0-9]+\.[0-9]+)\})");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(bytes, match, layout)) << bytes;
+  EXPECT_NEAR(std::stod(match[1]), before, 5.0);
+}
+
+TEST_F(ClientTest, UsesOnlyPlainFileNamesTheStateGives) {
+  const fs::path outside = folders.root() / "outside";
+  const struct {
+    Json command_file, result_file;
+    const char *command_used, *result_used;
+  } cases[] = {
+      {"cmd_custom.json", "res_custom.json", "cmd_custom.json", "res_custom.json"},
+      {"../escaped_command.json", (outside / "escaped_result.json").string(), "free_backend_probe_command.json",
+       "free_backend_probe_result.json"},
+  };
+  for (const auto &names : cases) {
+    SCOPED_TRACE(names.command_used);
+    Json state = ready_state();
+    state["command_file"] = names.command_file;
+    state["result_file"] = names.result_file;
+    testing::write_state(state_dir(), state);
+    ScriptedPeer peer(
+        state_dir(),
+        [](const Json &request) {
+          return std::vector{result_for(request, {{"ok", true}})};
+        },
+        names.command_used, names.result_used);
+    EXPECT_NO_THROW(client.execute("ping", Json(), 2.0));
+    EXPECT_EQ(peer.taken().size(), 1u);
+  }
+  EXPECT_EQ(file_names_in(folders.local_app_data()), (std::vector<std::string>{"Tessora"}));
+  EXPECT_FALSE(fs::exists(outside));
+}
+
+TEST(ClientFiles, WriteJsonAtomicCreatesTheFolderAndLeavesNoTemporary) {
+  testing::TempDir dir;
+  const fs::path target = dir / "a" / "b" / "request.json";
+  TrialTamsel::_write_json_atomic(target, {{"x", 1.5}, {"名", "字"}});
+  TrialTamsel::_write_json_atomic(target, {{"x", -6.0}});
+  EXPECT_EQ(testing::read_text_file(target), R"({"x":-6.0})");
+  EXPECT_EQ(file_names_in(target.parent_path()), (std::vector<std::string>{"request.json"}));
+}
+
+} // namespace
+} // namespace nimbrel

@@ -1,0 +1,153 @@
+#include "trial_free_app/tamsel/backend_deployment.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/stat.h>
+
+#include "tests/support/test_env.h"
+#include "tests/tamsel/backend_error_text.h"
+#include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/paths.h"
+
+namespace nimbrel {
+namespace {
+namespace fs = std::filesystem;
+using testing::backend_error_of;
+
+// Inode numbers tell a file left alone from one written again.
+ino_t inode_of(const fs::path &path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_ino;
+}
+
+class DeploymentTest : public ::testing::Test {
+protected:
+  DeploymentTest() {
+    for (const char *name : BACKEND_FILE_NAMES)
+      testing::write_text_file(sources / name, std::string("-- shipped ") + name + "\n");
+  }
+  fs::path target() const {
+    return folders.app_data() / "Blackmagic Design" / "DaVinci Resolve" / "Support" / "Fusion" / "Scripts";
+  }
+  std::map<std::string, ino_t> target_inodes() const {
+    std::map<std::string, ino_t> inodes;
+    for (const auto &entry : fs::directory_iterator(target()))
+      inodes[entry.path().filename().string()] = inode_of(entry.path());
+    return inodes;
+  }
+
+  testing::IsolatedFolders folders;
+  testing::TempDir sources;
+};
+
+TEST_F(DeploymentTest, CreatesTheScriptsFolderAndCopiesAllFourFlat) {
+  const auto [updated, folder] = install_trial_backend_from(sources.path());
+  EXPECT_TRUE(updated);
+  EXPECT_EQ(folder, target());
+  ASSERT_EQ(target_inodes().size(), 4u) << "the four files, no temporary file";
+  for (const char *name : BACKEND_FILE_NAMES)
+    EXPECT_EQ(testing::read_text_file(target() / name), testing::read_text_file(sources / name));
+}
+
+TEST_F(DeploymentTest, WritesOnlyFilesWhoseBytesDiffer) {
+  install_trial_backend_from(sources.path());
+  const auto first = target_inodes();
+  fs::last_write_time(target() / BACKEND_FILE_NAMES[0], fs::file_time_type::clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(install_trial_backend_from(sources.path()), std::make_pair(false, target()));
+  EXPECT_EQ(target_inodes(), first) << "equal bytes are never rewritten, whatever their date";
+
+  const fs::path changed = target() / "Tessora_FreeBackendProbe.py";
+  std::string same_size = testing::read_text_file(sources / "Tessora_FreeBackendProbe.py");
+  same_size[0] = '#';
+  testing::write_text_file(changed, same_size);
+  const auto before = target_inodes();
+  EXPECT_EQ(install_trial_backend_from(sources.path()), std::make_pair(true, target()));
+  EXPECT_EQ(testing::read_text_file(changed), testing::read_text_file(sources / "Tessora_FreeBackendProbe.py"));
+  auto after = target_inodes();
+  EXPECT_NE(after.at("Tessora_FreeBackendProbe.py"), before.at("Tessora_FreeBackendProbe.py"));
+  after.erase("Tessora_FreeBackendProbe.py");
+  auto untouched = before;
+  untouched.erase("Tessora_FreeBackendProbe.py");
+  EXPECT_EQ(after, untouched);
+}
+
+TEST_F(DeploymentTest, ABlankAppDataStopsBeforeAnythingIsTouched) {
+  for (const std::optional<std::string> &blank :
+       {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>(" \t ")}) {
+    testing::ScopedEnv app_data("APPDATA", blank);
+    EXPECT_EQ(backend_error_of([&] { install_trial_backend_from(sources.path()); }),
+              "Windows APPDATA 路徑不存在，無法部署 Resolve backend。");
+    EXPECT_EQ(backend_error_of([] { install_trial_backend(); }),
+              "Windows APPDATA 路徑不存在，無法部署 Resolve backend。");
+  }
+  EXPECT_FALSE(fs::exists("Blackmagic Design"));
+  EXPECT_FALSE(fs::exists(folders.app_data()));
+}
+
+TEST_F(DeploymentTest, AppDataIsUsedTrimmed) {
+  testing::ScopedEnv app_data("APPDATA", "  " + folders.app_data().string() + "\t");
+  EXPECT_EQ(install_trial_backend_from(sources.path()).second, target());
+  EXPECT_EQ(target_inodes().size(), 4u);
+}
+
+TEST_F(DeploymentTest, AMissingScriptIsNamedAfterTheOnesBeforeItAreWritten) {
+  const struct {
+    std::vector<const char *> missing;
+    const char *named;
+    std::vector<std::string> written;
+  } cases[] = {
+      {{"Tessora_FreeBackendProbe.py"},
+       "Tessora_FreeBackendProbe.py",
+       {"Tessora_FreeBackendLauncher.py", "Tessora_FreeBackendProbe.scriptlib"}},
+      {{BACKEND_FILE_NAMES.begin(), BACKEND_FILE_NAMES.end()}, "Tessora_FreeBackendProbe.scriptlib", {}},
+  };
+  for (const auto &missing : cases) {
+    SCOPED_TRACE(missing.named);
+    fs::remove_all(folders.app_data());
+    testing::TempDir partial;
+    for (const char *name : BACKEND_FILE_NAMES)
+      if (std::find(missing.missing.begin(), missing.missing.end(), std::string_view(name)) == missing.missing.end())
+        fs::copy_file(sources / name, partial / name);
+    EXPECT_EQ(backend_error_of([&] { install_trial_backend_from(partial.path()); }),
+              std::string("免費版 EXE 缺少 backend 元件：") + missing.named);
+    std::vector<std::string> written;
+    for (const auto &[name, inode] : target_inodes())
+      written.push_back(name);
+    EXPECT_EQ(written, missing.written);
+  }
+  fs::remove(sources / "resolve_backend_protocol.py");
+  fs::create_directory(sources / "resolve_backend_protocol.py");
+  EXPECT_EQ(backend_error_of([&] { install_trial_backend_from(sources.path()); }),
+            "免費版 EXE 缺少 backend 元件：resolve_backend_protocol.py")
+      << "a folder is not a script";
+}
+
+TEST_F(DeploymentTest, ALeftoverTemporaryFileIsReusedOnlyWhenItsTargetIsWritten) {
+  install_trial_backend_from(sources.path());
+  const fs::path stale_target = target() / "Tessora_FreeBackendLauncher.py";
+  testing::write_text_file(stale_target, "old launcher");
+  testing::write_text_file(target() / "Tessora_FreeBackendLauncher.py.tessora_trial_tmp", "half of a la");
+  testing::write_text_file(target() / "resolve_backend_protocol.py.tessora_trial_tmp", "left over");
+
+  EXPECT_TRUE(install_trial_backend_from(sources.path()).first);
+  EXPECT_EQ(testing::read_text_file(stale_target), testing::read_text_file(sources / "Tessora_FreeBackendLauncher.py"));
+  EXPECT_FALSE(fs::exists(target() / "Tessora_FreeBackendLauncher.py.tessora_trial_tmp"));
+  EXPECT_EQ(testing::read_text_file(target() / "resolve_backend_protocol.py.tessora_trial_tmp"), "left over");
+}
+
+TEST_F(DeploymentTest, AFolderInPlaceOfATargetFailsAsAFileSystemError) {
+  fs::create_directories(target() / "Tessora_FreeBackendProbe.scriptlib");
+  EXPECT_THROW(install_trial_backend_from(sources.path()), FileSystemError);
+  EXPECT_TRUE(fs::exists(target() / "Tessora_FreeBackendProbe.scriptlib.tessora_trial_tmp"));
+  EXPECT_FALSE(fs::exists(target() / "Tessora_FreeBackendLauncher.py"));
+}
+
+TEST(BundledScripts, LieBesideTheLibraryInADevelopmentRun) {
+  const fs::path library = canonical_path(TAMSEL_LIBRARY_DIR);
+  EXPECT_EQ(_resource_root(), library);
+  EXPECT_EQ(bundled_backend_dir(), library / "trial_backend");
+}
+
+} // namespace
+} // namespace nimbrel
