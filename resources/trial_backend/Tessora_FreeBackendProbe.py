@@ -166,7 +166,7 @@ def frames_to_timecode(frame, fps, drop):
 
 # --- export file names ---------------------------------------------------------
 
-_UNSAFE_NAME_CHARACTERS = re.compile(r'[\x00-\x1f\x7f<>:"/\\|?*]+|\.{2,}')
+_UNSAFE_NAME_PARTS = re.compile(r'(?:[\x00-\x1f\x7f<>:"/\\|?*]|\.{2,})+')
 _RESERVED_WINDOWS_NAMES = set(["CON", "PRN", "AUX", "NUL"] + ["COM%d" % n for n in range(1, 10)] +
                               ["LPT%d" % n for n in range(1, 10)])
 
@@ -174,9 +174,9 @@ _RESERVED_WINDOWS_NAMES = set(["CON", "PRN", "AUX", "NUL"] + ["COM%d" % n for n 
 def safe_file_stem(name, fallback):
     """A file name stem from a clip name: no separator, no "..", no character
     Windows refuses, no reserved device name."""
-    stem = _UNSAFE_NAME_CHARACTERS.sub("_", protocol.read_text(name))
+    stem = _UNSAFE_NAME_PARTS.sub("_", protocol.read_text(name))
     stem = stem.strip(" .")[:MAX_FILE_STEM_LENGTH].strip(" .")
-    if not stem:
+    if not stem.strip("_ ."):
         stem = fallback
     if stem.split(".")[0].upper() in _RESERVED_WINDOWS_NAMES:
         stem = "_" + stem
