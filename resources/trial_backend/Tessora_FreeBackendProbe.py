@@ -384,11 +384,11 @@ def all_clips(root):
 
 
 def clip_unique_id(clip):
+    """GetUniqueId (Resolve 18.1 and later), else GetMediaId, else ""."""
     for method in ("GetUniqueId", "GetMediaId"):
-        if has_method(clip, method):
-            value = protocol.read_text(getattr(clip, method)())
-            if value:
-                return value
+        value = _quietly(lambda: getattr(clip, method)())
+        if value:
+            return protocol.read_text(value)
     return ""
 
 
@@ -567,10 +567,10 @@ def command_export_selected_cards(session, params):
 def export_card(session, clip, names):
     properties = clip_properties(clip)
     name = clip_name(clip, properties) or "未命名字卡"
+    drt_path, still_path, comp_path = names.reserve(name)
     try:
         if not is_title_clip(properties):
             raise BackendFailure("not_text_plus", "不是單純 Text+")
-        drt_path, still_path, comp_path = names.reserve(name)
         with scratch_timeline(session) as timeline:
             placed = session.place(timeline, clip, "video", 1, timeline.GetStartFrame())
             make_style_only(placed)
@@ -583,6 +583,8 @@ def export_card(session, clip, names):
             if not session.project().ExportCurrentFrameAsStill(still_path) or not os.path.isfile(still_path):
                 raise BackendFailure("export_failed", "無法匯出預覽圖")
     except BackendFailure as failure:
+        for path in (drt_path, still_path, comp_path):
+            _quietly(lambda: os.remove(path))  # no file of a card that is not imported stays behind
         raise BackendFailure(failure.error_code, "「%s」未加入：%s。" % (name, failure.message.rstrip("。")))
     card = collections.OrderedDict()
     card["name"] = name

@@ -107,6 +107,16 @@ class FakeObject(object):
         return {"kind": type(self).__name__[4:], "name": getattr(self, "name", None)}
 
 
+class FakeNamed(FakeObject):
+    """An API object with a name and a unique id."""
+
+    def GetName(self):
+        return self.name
+
+    def GetUniqueId(self):
+        return self.uid
+
+
 # --- Fusion ------------------------------------------------------------------------
 
 
@@ -179,7 +189,7 @@ def title_comp_spec(title):
 # --- Media Pool ----------------------------------------------------------------------
 
 
-class FakeMediaPoolItem(FakeObject):
+class FakeMediaPoolItem(FakeNamed):
     def __init__(self, api, name, properties, uid=None, marks=None, comp=None, timeline=None):
         self.api, self.name = api, name
         self.uid = uid or new_uid("clip")
@@ -188,12 +198,6 @@ class FakeMediaPoolItem(FakeObject):
         self.marks = marks or {}
         self.comp = comp  # spec of a title's composition
         self.timeline = timeline
-
-    def GetName(self):
-        return self.name
-
-    def GetUniqueId(self):
-        return self.uid
 
     def GetMediaId(self):
         return "media-" + self.uid
@@ -217,17 +221,11 @@ class FakeMediaPoolItem(FakeObject):
                 "file_path": self.properties.get("File Path", "")}
 
 
-class FakeFolder(FakeObject):
+class FakeFolder(FakeNamed):
     def __init__(self, api, name):
         self.api, self.name = api, name
         self.uid = new_uid("folder")
         self.clips, self.folders = [], []
-
-    def GetName(self):
-        return self.name
-
-    def GetUniqueId(self):
-        return self.uid
 
     def GetClipList(self):
         return list(self.clips)
@@ -355,7 +353,7 @@ class FakeMediaPool(FakeObject):
 # --- timelines ---------------------------------------------------------------------------
 
 
-class FakeTimelineItem(FakeObject):
+class FakeTimelineItem(FakeNamed):
     def __init__(self, api, clip, kind, track, start, duration, comp):
         self.api, self.clip, self.kind, self.track = api, clip, kind, track
         self.name = clip.name if clip else "item"
@@ -363,12 +361,6 @@ class FakeTimelineItem(FakeObject):
         self.start, self.duration = start, duration
         self.comps = [FakeComp(api, comp)] if comp else []
         self.active_comp = 0
-
-    def GetName(self):
-        return self.name
-
-    def GetUniqueId(self):
-        return self.uid
 
     def GetStart(self):
         return self.start
@@ -433,7 +425,7 @@ class FakeTimelineItem(FakeObject):
                 "start": self.start}
 
 
-class FakeTimeline(FakeObject):
+class FakeTimeline(FakeNamed):
     def __init__(self, api, project, name, settings):
         self.api, self.project, self.name = api, project, name
         self.uid = new_uid("timeline")
@@ -448,12 +440,6 @@ class FakeTimeline(FakeObject):
     def settings(self):
         return {"fps": self.fps, "drop_frame": self.drop_frame, "start_frame": self.start_frame,
                 "playhead_frame": self.start_frame, "video_tracks": 1, "audio_tracks": 1}
-
-    def GetName(self):
-        return self.name
-
-    def GetUniqueId(self):
-        return self.uid
 
     def GetStartFrame(self):
         return self.start_frame
@@ -563,7 +549,7 @@ def timecode_to_frame(timecode, fps, drop):
 # --- project and Resolve ---------------------------------------------------------------
 
 
-class FakeProject(FakeObject):
+class FakeProject(FakeNamed):
     def __init__(self, api, spec, base_folder):
         self.api, self.name = api, spec.get("name", "Project")
         self.uid = new_uid("project")
@@ -621,12 +607,6 @@ class FakeProject(FakeObject):
             folder.clips = [clip for clip in folder.clips if clip is not timeline.pool_item]
         if self.current_timeline is timeline:
             self.current_timeline = self.timelines[0] if self.timelines else None
-
-    def GetName(self):
-        return self.name
-
-    def GetUniqueId(self):
-        return self.uid
 
     def GetMediaPool(self):
         return self.pool

@@ -169,6 +169,29 @@ class ResultTest(WorkerTest):
         self.assertTrue(result["ok"])
 
 
+class StateFolderTest(unittest.TestCase):
+    def test_same_folder_rule_as_the_program(self):
+        home = os.path.expanduser("~")
+        cases = [
+            (False, {"LOCALAPPDATA": "/l", "TEMP": "/t"}, os.path.join("/l", "Tessora")),
+            (False, {"LOCALAPPDATA": "", "TEMP": "/t"}, os.path.join("/t", "Tessora")),
+            (False, {"LOCALAPPDATA": " ", "TEMP": "/t"}, os.path.join(" ", "Tessora")),
+            (False, {}, os.path.join(".", "Tessora")),
+            (True, {"LOCALAPPDATA": "/l"},
+             os.path.join(home, "Library", "Application Support", "Tessora Free", "resolve_bridge")),
+        ]
+        saved = dict(os.environ), protocol.IS_MACOS
+        self.addCleanup(lambda: (os.environ.clear(), os.environ.update(saved[0]),
+                                 setattr(protocol, "IS_MACOS", saved[1])))
+        for macos, environment, expected in cases:
+            with self.subTest(macos=macos, environment=environment):
+                for key in ("LOCALAPPDATA", "TEMP"):
+                    os.environ.pop(key, None)
+                os.environ.update(environment)
+                protocol.IS_MACOS = macos
+                self.assertEqual(protocol.state_dir(), expected)
+
+
 class WholeFileTest(TempFolderTest):
     def test_reader_never_sees_a_partly_written_document(self):
         target = self.path("free_backend_probe_result.json")
