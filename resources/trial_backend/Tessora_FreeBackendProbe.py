@@ -760,7 +760,10 @@ class AnsweredIds(object):
 
     def add(self, request_id):
         self._remember(request_id)
-        protocol.write_document(self.path, {"request_ids": list(self.order)})
+        try:
+            protocol.write_document(self.path, {"request_ids": list(self.order)})
+        except OSError as error:
+            warn("cannot keep the answered request ids: %s" % error)
 
     def _remember(self, request_id):
         if not request_id or request_id in self.known:
@@ -796,7 +799,10 @@ class Worker(object):
         self.start()
         try:
             while not should_stop() and not self.resolve_lost():
-                self.step()
+                try:
+                    self.step()
+                except Exception:
+                    warn(traceback.format_exc())  # one bad pass does not end the worker
                 sleep(COMMAND_POLL_SECONDS)
         finally:
             self.write_state(protocol.not_ready_state(TEXT_STOPPED, "stopped", self._identity()))
@@ -832,9 +838,13 @@ class Worker(object):
     def write_state(self, state):
         # Rewritten only on a change: each rewrite can collide with the
         # program's read of the file on Windows.
-        if state != self.written_state:
+        if state == self.written_state:
+            return
+        try:
             protocol.write_document(self.state_path, state)
             self.written_state = state
+        except OSError as error:
+            warn("cannot write the state file: %s" % error)  # tried again at the next check
 
     def take_request(self):
         """The command file's document when the file changed since the last
@@ -888,7 +898,11 @@ class Worker(object):
         try:
             protocol.write_document(self.result_path, result)
         except OSError as error:
-            sys.stderr.write("Nimbrel Free backend: cannot write the result: %s\n" % error)
+            warn("cannot write the result file: %s" % error)
+
+
+def warn(text):
+    sys.stderr.write("Nimbrel Free backend: %s\n" % text)
 
 
 # --- process entry -------------------------------------------------------------------------

@@ -54,6 +54,21 @@ class StateFileTest(WorkerTest):
         self.worker.step()
         self.assertEqual(self.state()["error_code"], "no_project")
 
+    def test_a_state_file_that_cannot_be_written_is_tried_again(self):
+        clock = [0.0]
+        self.start_worker(project_fixture(), monotonic=lambda: clock[0])
+        path = os.path.join(self.state_dir, protocol.STATE_FILE_NAME)
+        os.remove(path)
+        os.mkdir(path)  # a folder where the file must go
+        self.resolve.manager.project = None
+        clock[0] += probe.READINESS_CHECK_SECONDS
+        self.worker.step()
+        self.assertTrue(self.run_request("ping")["ok"])
+        os.rmdir(path)
+        clock[0] += probe.READINESS_CHECK_SECONDS
+        self.worker.step()
+        self.assertEqual(self.state()["error_code"], "no_project")
+
     def test_stopped_state_when_the_loop_ends_and_when_resolve_is_lost(self):
         self.start_worker(project_fixture())
         passes = []
