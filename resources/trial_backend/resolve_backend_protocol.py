@@ -1,0 +1,206 @@
+# -*- coding: utf-8 -*-
+"""The file protocol between Nimbrel Free and its worker inside Resolve.
+
+The program writes one request into the command file; the worker answers in the
+result file and keeps the state file up to date.  All three are JSON objects in
+one shared folder.  This module holds the names both sides agree on, the value
+reading rules, and the whole-file read and write of the documents.
+
+Python 3.6 compatible, standard library only: it runs in the Python that
+Resolve finds on the user's machine.
+"""
+
+import json
+import math
+import os
+import sys
+import time
+
+SCHEMA = "Tessora.resolve.backend.v1"
+PROBE_VERSION = 22
+SUPPORTED_COMMANDS = (
+    "ping",
+    "get_context",
+    "export_selected_cards",
+    "get_selected_audio",
+    "insert_text_plus",
+    "insert_audio",
+)
+
+STATE_FILE_NAME = "free_backend_probe_state.json"
+COMMAND_FILE_NAME = "free_backend_probe_command.json"
+RESULT_FILE_NAME = "free_backend_probe_result.json"
+# Worker-only files beside the three protocol files.
+ANSWERED_FILE_NAME = "free_backend_probe_answered.json"
+LOCK_FILE_NAME = "free_backend_probe.lock"
+
+# A request older than this (the program waits 30 s for a result) is left over
+# from an earlier run and is never executed.
+STALE_REQUEST_SECONDS = 35.0
+
+# os.replace on Windows fails while another process has the target open; the
+# program only keeps its files open for a moment.
+REPLACE_RETRY_SECONDS = 2.0
+REPLACE_RETRY_PAUSE_SECONDS = 0.05
+
+IS_WINDOWS = sys.platform.startswith("win")
+IS_MACOS = sys.platform == "darwin"
+
+
+def state_dir():
+    """The shared folder: the same rule as the program's bridge."""
+    if IS_MACOS:
+        return os.path.join(os.path.expanduser("~"), "Library", "Application Support", "Tessora Free", "resolve_bridge")
+    base = os.environ.get("LOCALAPPDATA") or os.environ.get("TEMP") or "."
+    return os.path.join(base, "Tessora")
+
+
+# --- reading rules for received values -------------------------------------
+
+
+def counts_as_true(value):
+    """Every value but absent/None, False, zero, "", [] and {} counts as true."""
+    if value is None or value is False:
+        return False
+    if isinstance(value, (int, float)) and not isinstance(value, bool):
+        return value != 0
+    if isinstance(value, (str, list, dict)):
+        return len(value) > 0
+    return True
+
+
+def read_text(value):
+    """A text unchanged; an empty value gives ""; anything else its JSON form."""
+    if isinstance(value, str):
+        return value
+    if not counts_as_true(value):
+        return ""
+    if value is True:
+        return "true"
+    return json.dumps(value, ensure_ascii=False, separators=(",", ":"))
+
+
+def read_integer(value):
+    """An integer, a float truncated toward zero, or a text holding a decimal
+    integer; an empty value gives 0.  Anything else raises ValueError."""
+    if not counts_as_true(value):
+        return 0
+    if value is True:
+        raise ValueError("not an integer: true")
+    if isinstance(value, int):
+        return value
+    if isinstance(value, float):
+        if not math.isfinite(value):
+            raise ValueError("not a finite number")
+        return int(value)
+    if isinstance(value, str):
+        text = value.strip()
+        digits = text[1:] if text[:1] in "+-" else text
+        if _ascii_digits(digits):
+            return int(text)
+    raise ValueError("not an integer: %r" % (value,))
+
+
+def _ascii_digits(text):
+    return bool(text) and all("0" <= ch <= "9" for ch in text)
+
+
+def read_number(value):
+    """A finite number from a number or a decimal text, else None."""
+    if isinstance(value, bool) or value is None:
+        return None
+    try:
+        number = float(value if not isinstance(value, str) else value.strip())
+    except (TypeError, ValueError):
+        return None
+    return number if math.isfinite(number) else None
+
+
+# --- documents --------------------------------------------------------------
+
+
+def read_document(path):
+    """The JSON object in a file (a UTF-8 byte-order mark is accepted).
+    Raises OSError when the file cannot be read and ValueError when it holds
+    no JSON object."""
+    with open(path, "rb") as handle:
+        data = handle.read()
+    document = json.loads(data.decode("utf-8-sig"))
+    if not isinstance(document, dict):
+        raise ValueError("not a JSON object")
+    return document
+
+
+def document_bytes(document):
+    text = json.dumps(document, ensure_ascii=False, indent=2, allow_nan=False)
+    return text.encode("utf-8")
+
+
+def write_document(path, document):
+    """Writes the whole document to <path>.<pid>.tmp, flushes it to disk and
+    moves it onto path in one rename, so a reader sees the old file or the new
+    one, never a part."""
+    data = document_bytes(document)
+    folder = os.path.dirname(path)
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+    temporary = "%s.%d.tmp" % (path, os.getpid())
+    with open(temporary, "wb") as handle:
+        handle.write(data)
+        handle.flush()
+        os.fsync(handle.fileno())
+    _replace_with_retry(temporary, path)
+
+
+def _replace_with_retry(source, target):
+    deadline = time.monotonic() + REPLACE_RETRY_SECONDS
+    while True:
+        try:
+            os.replace(source, target)
+            return
+        except PermissionError:
+            if not IS_WINDOWS or time.monotonic() >= deadline:
+                raise
+            time.sleep(REPLACE_RETRY_PAUSE_SECONDS)
+
+
+def ready_state(extra=None):
+    state = {
+        "ok": True,
+        "schema": SCHEMA,
+        "probe_version": PROBE_VERSION,
+        "supported_commands": list(SUPPORTED_COMMANDS),
+        "command_file": COMMAND_FILE_NAME,
+        "result_file": RESULT_FILE_NAME,
+    }
+    state.update(extra or {})
+    return state
+
+
+def not_ready_state(error, error_code, extra=None):
+    state = {
+        "ok": False,
+        "error": error,
+        "error_code": error_code,
+        "schema": SCHEMA,
+        "probe_version": PROBE_VERSION,
+    }
+    state.update(extra or {})
+    return state
+
+
+def success_result(request_id, command, fields=None):
+    result = {"request_id": request_id, "command": command, "ok": True}
+    result.update(fields or {})
+    return result
+
+
+def failure_result(request_id, command, error, error_code, trace=""):
+    return {
+        "request_id": request_id,
+        "command": command,
+        "ok": False,
+        "error": error,
+        "error_code": error_code,
+        "traceback": trace,
+    }

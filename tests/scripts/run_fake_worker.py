@@ -1,0 +1,67 @@
+# -*- coding: utf-8 -*-
+"""Runs the Resolve-side worker as a process of its own, over a simulated Resolve.
+
+    python3 tests/scripts/run_fake_worker.py --fixture FIXTURE.json --calls CALLS.json [--scripts-dir DIR]
+
+- The worker keeps its files where it does inside Resolve: <LOCALAPPDATA>/Tessora
+  (else <TEMP>/Tessora, else ./Tessora; on macOS ~/Library/Application Support/
+  Tessora Free/resolve_bridge).  Set LOCALAPPDATA to the folder the client uses.
+- FIXTURE.json describes the project, its Media Pool (selected clips) and its
+  timeline: see fake_resolve.py.  Relative media paths count from its folder.
+- DIR holds the four Resolve-side scripts, e.g. the copy that install_trial_backend
+  deployed; default: resources/trial_backend of this source tree.  The worker is
+  started through DIR/Tessora_FreeBackendLauncher.py, which finds the simulated
+  Resolve through the `app` global, as it finds the real one inside Resolve.
+- Ready once free_backend_probe_state.json has "ok": true.
+- CALLS.json is rewritten whole (temporary file, then rename) after every API
+  call: a JSON array of {"call": "MediaPool.AppendToTimeline", "args": [...]},
+  where a simulated object is shown as {"kind": ..., "name": ..., "uid": ...}.
+- Stop it with SIGTERM (QProcess::terminate): the worker writes its stopped
+  state and the process exits with 0.  It also stops when its parent ends.
+"""
+
+import argparse
+import json
+import os
+import runpy
+import signal
+import sys
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_SCRIPTS = os.path.join(HERE, "..", "..", "resources", "trial_backend")
+sys.path.insert(0, HERE)
+
+import fake_resolve  # noqa: E402
+
+
+def watch_parent():
+    parent = os.getppid()
+
+    def watch():
+        while os.getppid() == parent:
+            time.sleep(0.5)
+        os.kill(os.getpid(), signal.SIGTERM)
+
+    threading.Thread(target=watch, daemon=True).start()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--fixture", required=True)
+    parser.add_argument("--calls", required=True)
+    parser.add_argument("--scripts-dir", default=DEFAULT_SCRIPTS)
+    arguments = parser.parse_args()
+    with open(arguments.fixture, encoding="utf-8-sig") as handle:
+        fixture = json.load(handle)
+    base = os.path.dirname(os.path.abspath(arguments.fixture))
+    resolve = fake_resolve.build_resolve(fixture, base, os.path.abspath(arguments.calls))
+    launcher = os.path.join(os.path.abspath(arguments.scripts_dir), "Tessora_FreeBackendLauncher.py")
+    if os.name == "posix":
+        watch_parent()
+    runpy.run_path(launcher, init_globals={"app": fake_resolve.FakeFusionApp(resolve)}, run_name="__main__")
+
+
+if __name__ == "__main__":
+    main()

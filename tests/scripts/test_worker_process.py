@@ -1,0 +1,122 @@
+# -*- coding: utf-8 -*-
+"""The deployed scripts started as a process of their own over the simulated
+Resolve, spoken to through the files only, as the program does."""
+
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import unittest
+
+from script_test_support import (HERE, SCRIPTS_DIR, TempFolderTest, audio_clip, project_fixture, protocol, read_json,
+                                 title_clip, write_request, write_wav)
+
+RUNNER = os.path.join(HERE, "run_fake_worker.py")
+DEPLOYED_NAMES = ["Tessora_FreeBackendProbe.scriptlib", "Tessora_FreeBackendLauncher.py",
+                  "Tessora_FreeBackendProbe.py", "resolve_backend_protocol.py"]
+
+
+def wait_for(condition, seconds=15.0):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.02)
+    raise AssertionError("gave up waiting")
+
+
+@unittest.skipUnless(os.name == "posix", "stops the worker with SIGTERM")
+class WorkerProcessTest(TempFolderTest):
+    def setUp(self):
+        TempFolderTest.setUp(self)
+        self.scripts = self.path("Scripts")
+        os.makedirs(self.scripts)
+        for name in DEPLOYED_NAMES:
+            shutil.copyfile(os.path.join(SCRIPTS_DIR, name), os.path.join(self.scripts, name))
+        write_wav(self.path("boom.wav"))
+        self.state_dir = self.path("local", "Tessora")
+        self.calls_path = self.path("calls.json")
+        self.environment = dict(os.environ, LOCALAPPDATA=self.path("local"))
+
+    def start(self, fixture):
+        fixture_path = self.path("fixture.json")
+        with open(fixture_path, "w", encoding="utf-8") as handle:
+            json.dump(fixture, handle)
+        command = [sys.executable, RUNNER, "--fixture", fixture_path, "--calls", self.calls_path,
+                   "--scripts-dir", self.scripts]
+        process = subprocess.Popen(command, env=self.environment, cwd=self.folder)
+        self.addCleanup(self.stop, process)
+        return process
+
+    def stop(self, process):
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+    def state(self):
+        try:
+            return read_json(os.path.join(self.state_dir, protocol.STATE_FILE_NAME))
+        except (OSError, ValueError):
+            return None
+
+    def claim_result(self, request_id):
+        """Takes the result file away by renaming it, like the program."""
+        path = os.path.join(self.state_dir, protocol.RESULT_FILE_NAME)
+        claimed = path + ".claimed"
+        try:
+            os.replace(path, claimed)
+        except FileNotFoundError:
+            return None
+        result = read_json(claimed)
+        os.remove(claimed)
+        return result if result["request_id"] == request_id else None
+
+    def recorded(self, call):
+        return [entry for entry in read_json(self.calls_path) if entry["call"] == call]
+
+    def test_requests_through_the_files_and_a_stopped_state_at_the_end(self):
+        clips = [audio_clip("Boom", "u-boom", "boom.wav", marks={"audio": {"in": 2, "out": 9}}),
+                 title_clip("Title", "u-title")]
+        fixture = project_fixture(clips)
+        fixture["delayed_methods"] = {"MediaPool.AppendToTimeline": 2.5}
+        process = self.start(fixture)
+        ready = wait_for(lambda: (self.state() or {}).get("ok") and self.state())
+        self.assertEqual((ready["schema"], ready["probe_version"]), (protocol.SCHEMA, 22))
+
+        request = write_request(self.state_dir, "get_selected_audio")
+        result = wait_for(lambda: self.claim_result(request["request_id"]))
+        self.assertEqual(result["audio"][0]["file_path"], self.path("boom.wav"))
+        self.assertEqual(result["audio"][0]["mark_in_out"], {"audio": {"in": 2, "out": 9}})
+
+        params = {"file_path": self.path("boom.wav"), "track_index": 1, "volume_db": 0.0}
+        request = write_request(self.state_dir, "insert_audio", params)
+        for _ in range(2):  # the program writes the same request again while no result has come
+            time.sleep(1.0)
+            write_request(self.state_dir, "insert_audio", params, request["request_id"], request["created_at"])
+        result = wait_for(lambda: self.claim_result(request["request_id"]))
+        self.assertEqual((result["ok"], result["record_frame"]), (True, 86448))
+        time.sleep(0.3)
+        self.assertEqual(len(self.recorded("MediaPool.AppendToTimeline")), 1)
+
+        process.send_signal(signal.SIGTERM)
+        self.assertEqual(process.wait(10), 0)
+        self.assertEqual((self.state()["ok"], self.state()["error_code"]), (False, "stopped"))
+
+    def test_a_second_worker_for_the_same_user_does_not_start(self):
+        first = self.start(project_fixture())
+        wait_for(lambda: (self.state() or {}).get("ok"))
+        second = subprocess.Popen([sys.executable, RUNNER, "--fixture", self.path("fixture.json"), "--calls",
+                                   self.path("second_calls.json"), "--scripts-dir", self.scripts],
+                                  env=self.environment)
+        self.assertEqual(second.wait(10), 0)
+        self.assertFalse(os.path.exists(self.path("second_calls.json")))
+        self.assertIsNone(first.poll())
+        self.assertTrue(self.state()["ok"])
+
+
+if __name__ == "__main__":
+    unittest.main()
