@@ -72,48 +72,26 @@ const Json &store_document() {
   return store;
 }
 
-void set_bytes(benchmark::State &state, size_t size) {
+// Times one way of writing the whole store document to text.
+template <class Write> void measure(benchmark::State &state, Write write) {
+  size_t size = 0;
+  for (auto _ : state) {
+    const std::string text = write(store_document());
+    size = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
 
 void OurPrettyWriter(benchmark::State &state) {
-  size_t size = 0;
-  for (auto _ : state) {
-    const std::string text = nimbrel::json_pretty(store_document(), "\n");
-    size = text.size();
-    benchmark::DoNotOptimize(text.data());
-  }
-  set_bytes(state, size);
+  measure(state, [](const Json &document) { return nimbrel::json_pretty(document, "\n"); });
 }
-
 void NlohmannPrettyDump(benchmark::State &state) {
-  size_t size = 0;
-  for (auto _ : state) {
-    const std::string text = store_document().dump(2);
-    size = text.size();
-    benchmark::DoNotOptimize(text.data());
-  }
-  set_bytes(state, size);
+  measure(state, [](const Json &document) { return document.dump(2); });
 }
-
-void OurCompactWriter(benchmark::State &state) {
-  size_t size = 0;
-  for (auto _ : state) {
-    const std::string text = nimbrel::json_compact(store_document());
-    size = text.size();
-    benchmark::DoNotOptimize(text.data());
-  }
-  set_bytes(state, size);
-}
-
+void OurCompactWriter(benchmark::State &state) { measure(state, &nimbrel::json_compact); }
 void NlohmannCompactDump(benchmark::State &state) {
-  size_t size = 0;
-  for (auto _ : state) {
-    const std::string text = store_document().dump();
-    size = text.size();
-    benchmark::DoNotOptimize(text.data());
-  }
-  set_bytes(state, size);
+  measure(state, [](const Json &document) { return document.dump(); });
 }
 
 BENCHMARK(OurPrettyWriter)->Unit(benchmark::kMillisecond);

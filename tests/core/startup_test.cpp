@@ -30,6 +30,7 @@ struct ShownBox {
   QMessageBox::Icon icon;
   std::string parent_class; // empty without a parent
   QString title, text;
+  Qt::TextFormat format;
   bool visible;
   bool application_icon_set;
   Names events_before;
@@ -48,7 +49,7 @@ protected:
     MessageBoxAnswerer answerer([this](QMessageBox &box) {
       QWidget *parent = box.parentWidget();
       boxes.push_back({box.icon(), parent ? parent->metaObject()->className() : "", box.windowTitle(), box.text(),
-                       box.isVisible(), !QApplication::windowIcon().isNull(), events()});
+                       box.textFormat(), box.isVisible(), !QApplication::windowIcon().isNull(), events()});
       QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
       return QMessageBox::Ok;
     });
@@ -155,8 +156,19 @@ TEST_F(Startup, ADeploymentFailureIsShownOverTheWindowOnceItIsShown) {
   EXPECT_TRUE(boxes[0].application_icon_set);
   EXPECT_EQ(boxes[0].title, "Resolve 連線元件部署失敗");
   EXPECT_EQ(boxes[0].text.toStdString(), failure["exception"].get<std::string>());
+  EXPECT_EQ(boxes[0].format, Qt::PlainText);
   EXPECT_EQ(boxes[0].events_before.back(), "window_shown");
   EXPECT_TRUE(pauses.empty());
+}
+
+TEST_F(Startup, ADeploymentErrorWithoutAMessageStillWarns) {
+  StartupSteps steps = recording_steps();
+  steps.deploy_backend = []() -> std::pair<bool, fs::path> { throw std::runtime_error(""); };
+  steps.make_window = [] { return std::unique_ptr<QWidget>(std::make_unique<MainWindow>()); };
+  EXPECT_EQ(run({}, steps), 0);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "Resolve 連線元件部署失敗");
+  EXPECT_FALSE(boxes[0].text.isEmpty());
 }
 
 TEST_F(Startup, ADeploymentPausesTheStartOnlyWhenItUpdatedFiles) {
