@@ -78,6 +78,17 @@ TEST(RuntimeEventLog, EventsAccumulateAndTheLatestFileHoldsTheLastOne) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2); // no temporary file
 }
 
+TEST(RuntimeEventLog, AnEventThatIsNoValidJsonTextIsLostAlone) {
+  TempDir dir;
+  ScopedEnv log("TESSORA_TRIAL_TEST_DIR", dir.path().string());
+  write_runtime_event("before");
+  write_runtime_event("broken", Json{{"path", "/media/\xff\xfe.wav"}});
+  EXPECT_EQ(testing::logged_event_names(dir.path()), std::vector<std::string>{"before"});
+  EXPECT_EQ(parse_json_text(read_text_file(dir / LATEST_RESULT_NAME))["event"], "before");
+  write_runtime_event("after");
+  EXPECT_EQ(testing::logged_event_names(dir.path()), (std::vector<std::string>{"before", "after"}));
+}
+
 TEST(RuntimeEventLog, AnUnwritableLogFolderLosesTheEventQuietly) {
   TempDir dir;
   testing::write_text_file(dir / "taken", "a file where the log folder must go");

@@ -21,7 +21,7 @@ void fail_render(const std::string &reason) {
   std::fprintf(stderr, "Cannot save the window picture: %s\n", reason.c_str());
   std::fflush(stderr);
   // The loop may not run yet; exit() only ends a running one.
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(RENDER_FAILED_STATUS); });
+  QTimer::singleShot(0, qApp, guarded_slot([] { QCoreApplication::exit(RENDER_FAILED_STATUS); }));
 }
 
 fs::path render_target(const std::vector<std::string> &arguments) {

@@ -36,13 +36,6 @@ struct RememberedError {
   }
 };
 
-Json text_list(const std::vector<std::string> &texts) {
-  Json list = Json::array();
-  for (const auto &text : texts)
-    list.push_back(text);
-  return list;
-}
-
 RememberedError prepare_data_folders() {
   RememberedError failure;
   try {
@@ -110,7 +103,7 @@ int run_startup(const StartupSteps &steps) {
   set_environment_default("QT_ENABLE_HIGHDPI_SCALING", "1");
   install_unhandled_error_hook();
   const std::vector<std::string> &arguments = process_argument_texts();
-  write_runtime_event("application_start", Json{{"arguments", text_list(arguments)}});
+  write_runtime_event("application_start", Json{{"arguments", arguments}});
   const bool render_mode = is_render_mode(arguments);
 
   const RememberedError data_failure = prepare_data_folders();
