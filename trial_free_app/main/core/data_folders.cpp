@@ -49,18 +49,24 @@ fs::path legacy_local_data_dir() {
   return path_from_text(base.empty() ? "." : base) / "TessoraTrial";
 }
 
-fs::path local_store_path() { return local_data_dir() / "trial_assets.json"; }
-fs::path card_import_dir() { return local_data_dir() / "card_imports"; }
-fs::path audio_source_dir() { return local_data_dir() / "audio_sources"; }
-fs::path preview_cache_dir() { return local_data_dir() / "preview_cache"; }
-fs::path waveform_cache_dir() { return preview_cache_dir() / "waveforms"; }
-fs::path prepared_audio_cache_dir() { return preview_cache_dir() / "prepared_audio"; }
+PortableDataFolders portable_data_folders(const fs::path &data_folder) {
+  const fs::path preview_cache = data_folder / "preview_cache";
+  return {data_folder / "card_imports", data_folder / "audio_sources", preview_cache, preview_cache / "waveforms",
+          preview_cache / "prepared_audio"};
+}
+
+fs::path local_store_path() { return local_data_dir() / LOCAL_STORE_FILE_NAME; }
+fs::path card_import_dir() { return portable_data_folders(local_data_dir()).card_imports; }
+fs::path audio_source_dir() { return portable_data_folders(local_data_dir()).audio_sources; }
+fs::path preview_cache_dir() { return portable_data_folders(local_data_dir()).preview_cache; }
+fs::path waveform_cache_dir() { return portable_data_folders(local_data_dir()).waveforms; }
+fs::path prepared_audio_cache_dir() { return portable_data_folders(local_data_dir()).prepared_audio; }
 
 void ensure_portable_data_layout() {
-  const fs::path folders[] = {card_import_dir(), audio_source_dir(), preview_cache_dir(), waveform_cache_dir(),
-                              prepared_audio_cache_dir()};
-  for (const auto &folder : folders)
-    create_folders(folder);
+  const PortableDataFolders folders = portable_data_folders(local_data_dir());
+  for (const fs::path *folder : {&folders.card_imports, &folders.audio_sources, &folders.preview_cache,
+                                 &folders.waveforms, &folders.prepared_audio})
+    create_folders(*folder);
 }
 
 } // namespace nimbrel

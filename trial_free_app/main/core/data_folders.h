@@ -6,6 +6,18 @@
 // works its path out afresh from the environment and the way the program runs.
 namespace nimbrel {
 
+inline constexpr char LOCAL_STORE_FILE_NAME[] = "trial_assets.json";
+
+// The sub-folders of a data folder, in the order they are made.
+struct PortableDataFolders {
+  std::filesystem::path card_imports;
+  std::filesystem::path audio_sources;
+  std::filesystem::path preview_cache;
+  std::filesystem::path waveforms;
+  std::filesystem::path prepared_audio;
+};
+PortableDataFolders portable_data_folders(const std::filesystem::path &data_folder);
+
 std::filesystem::path resource_root();
 std::filesystem::path baseline_preview_root();
 std::filesystem::path app_icon_path();

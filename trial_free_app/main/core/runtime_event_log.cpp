@@ -49,6 +49,14 @@ Json runtime_event_record(const std::string &event, const Json &payload) {
   return record;
 }
 
+Json exception_fields(std::exception_ptr error, Json leading) {
+  const ErrorReport report = describe_exception(error);
+  leading["exception_type"] = report.type;
+  leading["exception"] = report.message;
+  leading["traceback"] = report.traceback;
+  return leading;
+}
+
 void write_runtime_event(const std::string &event, const Json &payload) noexcept {
   try {
     const fs::path folder = runtime_output_dir();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -16,6 +17,10 @@ std::filesystem::path runtime_output_dir();
 
 // The record of one event, built from the clock, host and process at this moment.
 Json runtime_event_record(const std::string &event, const Json &payload);
+
+// `leading` followed by the error fields that events carry: `exception_type`,
+// `exception` and `traceback`.
+Json exception_fields(std::exception_ptr error, Json leading = Json::object());
 
 // Records one event; `payload` is an object of the fields in order. Never throws:
 // any failure ends the call quietly.

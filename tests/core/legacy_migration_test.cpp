@@ -1,0 +1,159 @@
+#include "trial_free_app/main/core/legacy_migration.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_env.h"
+#include "trial_free_app/common/errors.h"
+
+namespace nimbrel {
+namespace {
+namespace fs = std::filesystem;
+using testing::read_text_file;
+using testing::ScopedEnv;
+using testing::TempDir;
+using testing::write_text_file;
+
+TEST(LegacyPathRewrite, PathsUnderTheLegacyFolderMoveToTheirNewPlace) {
+  const fs::path legacy = "/home/u/TessoraTrial", data = "/opt/app";
+  const std::pair<const char *, const char *> cases[] = {
+      {"/home/u/TessoraTrial/Waveforms/k_320x96.png", "/opt/app/preview_cache/waveforms/k_320x96.png"},
+      {"/home/u/TessoraTrial/prepared_audio/a.wav", "/opt/app/preview_cache/prepared_audio/a.wav"},
+      {"/home/u/TessoraTrial/card_imports/x/Card.drt", "/opt/app/card_imports/x/Card.drt"},
+      {"/home/u/TessoraTrial/preview_cache/waveforms/k.png", "/opt/app/preview_cache/waveforms/k.png"},
+      {"/home/u//TessoraTrial/./audio_sources/b.wav", "/opt/app/audio_sources/b.wav"},
+      {"/home/u/TessoraTrial/", "/opt/app"},
+      {"/home/u/TessoraTrial", "/opt/app"},
+      {"/home/u/TessoraTrial2/x.wav", "/home/u/TessoraTrial2/x.wav"}, // a shared prefix is not a folder
+      {"/home/u/tessoratrial/x.wav", "/home/u/tessoratrial/x.wav"},   // letter case counts off Windows
+      {"/elsewhere/x.wav", "/elsewhere/x.wav"},
+      {"Card name", "Card name"},
+      {"", ""},
+  };
+  for (const auto &[before, after] : cases)
+    EXPECT_EQ(_rewrite_legacy_data_paths(before, legacy, data), after) << before;
+}
+
+TEST(LegacyPathRewrite, ObjectsAndArraysKeepTheirShapeAndOrder) {
+  const Json store = Json::parse(R"({"zeta": {"preview_path": "/L/card_imports/a.png", "/L/key": 5},
+    "cards": [true, null, -6.0, ["/L/waveforms/w.png"]], "alpha": "/L"})");
+  const Json rewritten = _rewrite_legacy_data_paths(store, "/L", "/D");
+  EXPECT_EQ(rewritten.dump(), Json::parse(R"({"zeta": {"preview_path": "/D/card_imports/a.png", "/L/key": 5},
+    "cards": [true, null, -6.0, ["/D/preview_cache/waveforms/w.png"]], "alpha": "/D"})")
+                                  .dump());
+}
+
+// A legacy folder and an empty data folder of one test.
+class LegacyMigration : public ::testing::Test {
+protected:
+  void SetUp() override { fs::create_directories(data); }
+  bool migrate() { return migrate_legacy_data(legacy, data); }
+
+  TempDir dir;
+  fs::path legacy = dir / "TessoraTrial", data = dir / "data";
+};
+
+TEST_F(LegacyMigration, EverythingIsCopiedOnceAndTheStorePathsRewritten) {
+  write_text_file(legacy / "card_imports" / "x" / "card.drt", "drt");
+  write_text_file(legacy / "audio_sources" / "a.wav", "wav");
+  write_text_file(legacy / "waveforms" / "k.png", "png");
+  write_text_file(legacy / "prepared_audio" / "p.wav", "prepared");
+  const std::string drt = (legacy / "card_imports" / "x" / "card.drt").string();
+  write_text_file(legacy / "trial_assets.json", "\xEF\xBB\xBF{\"cards\": [{\"drt_path\": \"" + drt +
+                                                    "\", \"name\": \"插入\"}], \"volume_db\": -6.0}");
+  write_text_file(legacy / "trial_assets.last_good.json", "[]");
+  const auto old_time = fs::last_write_time(legacy / "audio_sources" / "a.wav") - std::chrono::hours(48);
+  fs::last_write_time(legacy / "audio_sources" / "a.wav", old_time);
+
+  EXPECT_TRUE(migrate());
+  EXPECT_EQ(read_text_file(data / "card_imports" / "x" / "card.drt"), "drt");
+  EXPECT_EQ(read_text_file(data / "preview_cache" / "waveforms" / "k.png"), "png");
+  EXPECT_EQ(read_text_file(data / "preview_cache" / "prepared_audio" / "p.wav"), "prepared");
+  EXPECT_EQ(fs::last_write_time(data / "audio_sources" / "a.wav"), old_time);
+  EXPECT_EQ(read_text_file(data / "trial_assets.json"),
+            "{\n  \"cards\": [\n    {\n      \"drt_path\": \"" + (data / "card_imports" / "x" / "card.drt").string() +
+                "\",\n      \"name\": \"插入\"\n    }\n  ],\n  \"volume_db\": -6.0\n}");
+  EXPECT_EQ(read_text_file(data / "trial_assets.last_good.json"), "[]");
+  EXPECT_EQ(read_text_file(legacy / "trial_assets.last_good.json"), "[]"); // the legacy folder is only read
+
+  write_text_file(legacy / "audio_sources" / "newer.wav", "newer");
+  EXPECT_FALSE(migrate()); // the store file marks a finished migration
+  EXPECT_FALSE(fs::exists(data / "audio_sources" / "newer.wav"));
+}
+
+TEST_F(LegacyMigration, FoldersAloneAreCopiedAgainAtEveryStartUntilAStoreExists) {
+  write_text_file(legacy / "waveforms" / "k.png", "one");
+  EXPECT_TRUE(migrate());
+  EXPECT_FALSE(fs::exists(data / "trial_assets.json"));
+  write_text_file(legacy / "waveforms" / "k.png", "two");
+  write_text_file(data / "preview_cache" / "waveforms" / "mine.png", "kept");
+  EXPECT_TRUE(migrate());
+  EXPECT_EQ(read_text_file(data / "preview_cache" / "waveforms" / "k.png"), "two");
+  EXPECT_EQ(read_text_file(data / "preview_cache" / "waveforms" / "mine.png"), "kept");
+}
+
+TEST_F(LegacyMigration, GuardsStopItBeforeAnythingIsTouched) {
+  EXPECT_FALSE(migrate()); // no legacy folder
+  fs::create_directories(legacy);
+  EXPECT_FALSE(migrate()); // nothing to copy
+  write_text_file(legacy / "audio_sources" / "a.wav", "wav");
+  EXPECT_FALSE(migrate_legacy_data(legacy, legacy));
+  EXPECT_FALSE(migrate_legacy_data(legacy, dir / "." / "TessoraTrial" / ""));
+  fs::create_directory_symlink(legacy, dir / "link");
+  EXPECT_FALSE(migrate_legacy_data(legacy, dir / "link")); // the same folder under another name
+  write_text_file(data / "trial_assets.json", "{}");
+  EXPECT_FALSE(migrate());
+  EXPECT_FALSE(fs::exists(data / "audio_sources"));
+}
+
+TEST_F(LegacyMigration, AChosenDataFolderNeverReceivesLegacyData) {
+  write_text_file(legacy / "audio_sources" / "a.wav", "wav");
+  ScopedEnv local("LOCALAPPDATA", dir.path().string());
+  ScopedEnv chosen("TESSORA_TRIAL_DATA_DIR", data.string());
+  EXPECT_FALSE(migrate_legacy_local_data());
+  EXPECT_FALSE(fs::exists(data / "audio_sources"));
+}
+
+TEST_F(LegacyMigration, AFileThatCannotBeCopiedIsNamedAfterTheRestOfItsTree) {
+  write_text_file(legacy / "audio_sources" / "a.wav", "a");
+  write_text_file(legacy / "audio_sources" / "b.wav", "b");
+  write_text_file(legacy / "audio_sources" / "c.wav", "c");
+  fs::create_directories(data / "audio_sources" / "b.wav"); // a folder where the file must go
+  write_text_file(legacy / "trial_assets.json", "{}");
+  try {
+    migrate();
+    FAIL() << "no error";
+  } catch (const FileSystemError &error) {
+    const std::string message = error.what();
+    EXPECT_NE(message.find((legacy / "audio_sources" / "b.wav").string()), std::string::npos) << message;
+    EXPECT_EQ(message.find("a.wav"), std::string::npos) << message;
+  }
+  EXPECT_EQ(read_text_file(data / "audio_sources" / "a.wav"), "a");
+  EXPECT_EQ(read_text_file(data / "audio_sources" / "c.wav"), "c");
+  EXPECT_FALSE(fs::exists(data / "trial_assets.json"));
+}
+
+TEST_F(LegacyMigration, AnUnreadableStoreStopsItAndLeavesWhatWasCopied) {
+  write_text_file(legacy / "card_imports" / "c.drt", "drt");
+  write_text_file(legacy / "trial_assets.json", "{not json");
+  EXPECT_THROW(migrate(), InvalidDataError);
+  EXPECT_TRUE(fs::exists(data / "card_imports" / "c.drt"));
+  EXPECT_FALSE(fs::exists(data / "trial_assets.json"));
+}
+
+TEST_F(LegacyMigration, LinksAreCopiedAsWhatTheyPointToAndALoopIsReported) {
+  write_text_file(dir / "outside" / "real.wav", "real");
+  fs::create_directories(legacy / "audio_sources" / "sub");
+  fs::create_symlink(dir / "outside" / "real.wav", legacy / "audio_sources" / "linked.wav");
+  fs::create_directory_symlink(legacy / "audio_sources", legacy / "audio_sources" / "sub" / "loop");
+  try {
+    migrate();
+    FAIL() << "no error";
+  } catch (const FileSystemError &error) {
+    EXPECT_NE(std::string(error.what()).find("link back to a folder"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(fs::is_symlink(data / "audio_sources" / "linked.wav"));
+  EXPECT_EQ(read_text_file(data / "audio_sources" / "linked.wav"), "real");
+}
+
+} // namespace
+} // namespace nimbrel

@@ -1,0 +1,148 @@
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+#include "tests/core/logged_events.h"
+#include "tests/support/test_env.h"
+#include "trial_free_app/common/paths.h"
+
+namespace nimbrel {
+namespace {
+namespace fs = std::filesystem;
+using testing::logged_event_names;
+using testing::logged_payload;
+using testing::TempDir;
+using Names = std::vector<std::string>;
+
+struct Finished {
+  bool exited_normally;
+  int status;
+  std::string error_output;
+};
+
+// Runs a program to its end, in `folder`, with the environment of this process
+// minus the program's own variables, plus `extra`.
+Finished run_program(const fs::path &program, const QStringList &arguments, const fs::path &folder,
+                     const std::vector<std::pair<QString, QString>> &extra) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  for (const char *name : {"TESSORA_TRIAL_DATA_DIR", "TESSORA_TRIAL_TEST_DIR", "LOCALAPPDATA", "APPDATA", "TEMP"})
+    environment.remove(name);
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  for (const auto &[name, value] : extra)
+    environment.insert(name, value);
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(QString::fromStdString(folder.string()));
+  process.start(QString::fromStdString(program.string()), arguments);
+  EXPECT_TRUE(process.waitForFinished(60000)) << program;
+  return {process.exitStatus() == QProcess::NormalExit, process.exitCode(),
+          process.readAllStandardError().toStdString()};
+}
+
+QString text(const fs::path &path) { return QString::fromStdString(path.string()); }
+
+QSize picture_size(const fs::path &path) { return QImage(text(path)).size(); }
+
+// One `cmake --install` of the build for the whole suite; tests work on copies.
+class PackagedTree : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    installed_ = new TempDir();
+    const Finished install =
+        run_program(NIMBREL_CMAKE_COMMAND, {"--install", NIMBREL_BUILD_DIR, "--prefix", text(installed_->path())},
+                    installed_->path(), {});
+    ASSERT_TRUE(install.exited_normally && install.status == 0) << install.error_output;
+  }
+  static void TearDownTestSuite() { delete installed_; }
+
+  fs::path copy_of_installed_tree() {
+    const fs::path tree = dir / "app";
+    fs::copy(installed_->path(), tree, fs::copy_options::recursive);
+    return fs::canonical(tree);
+  }
+
+  TempDir dir;
+
+private:
+  static TempDir *installed_;
+};
+TempDir *PackagedTree::installed_ = nullptr;
+
+TEST(Ostrand, ScreenshotModeFromTheBuildTree) {
+  TempDir dir;
+  const fs::path picture = dir / "new" / "sub" / "shot.png";
+  const Finished run =
+      run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(picture)}, dir.path(),
+                  {{"TESSORA_TRIAL_DATA_DIR", text(dir / "data")}, {"TESSORA_TRIAL_TEST_DIR", text(dir / "log")}});
+
+  EXPECT_TRUE(run.exited_normally);
+  EXPECT_EQ(run.status, 0) << run.error_output;
+  EXPECT_EQ(picture_size(picture), QSize(520, 720));
+  EXPECT_EQ(logged_event_names(dir / "log"),
+            (Names{"application_start", "portable_data_ready", "window_shown", "application_exit"}));
+  EXPECT_EQ(logged_payload(dir / "log", "application_start")["arguments"],
+            (Json{NIMBREL_OSTRAND_PATH, "--render-ui", picture.string()}));
+  for (const char *folder :
+       {"card_imports", "audio_sources", "preview_cache/waveforms", "preview_cache/prepared_audio"})
+    EXPECT_TRUE(fs::is_directory(dir / "data" / folder)) << folder;
+}
+
+TEST(Ostrand, AQtFatalErrorIsLoggedBeforeTheProgramEnds) {
+  TempDir dir;
+  const Finished run = run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                                   {{"TESSORA_TRIAL_DATA_DIR", text(dir / "data")},
+                                    {"TESSORA_TRIAL_TEST_DIR", text(dir / "log")},
+                                    {"QT_QPA_PLATFORM", "no-such-platform"}});
+
+  EXPECT_FALSE(run.exited_normally && run.status == 0);
+  EXPECT_EQ(logged_event_names(dir / "log"),
+            (Names{"application_start", "portable_data_ready", "unhandled_exception"}));
+  EXPECT_EQ(logged_payload(dir / "log", "unhandled_exception")["exception_type"], "QtFatalError");
+}
+
+TEST_F(PackagedTree, ThePackagedProgramKeepsItsDataAndLogBesideTheExecutable) {
+  const fs::path app = copy_of_installed_tree();
+  for (const char *shipped : {"Ostrand", "libmain.so", "libTamsel.so", "nimbrel_free.packaged",
+                              "assets/icons/Tessora_pro.ico", "trial_backend", "tools"})
+    EXPECT_TRUE(fs::exists(app / shipped)) << shipped;
+  const fs::path legacy = dir / "local" / "TessoraTrial";
+  testing::write_text_file(legacy / "audio_sources" / "a.wav", "wav");
+  testing::write_text_file(legacy / "trial_assets.json",
+                           R"({"sfx": [{"file_path": ")" + (legacy / "audio_sources" / "a.wav").string() + "\"}]}");
+
+  const Finished run =
+      run_program(app / "Ostrand", {"--render-ui", "shot.png"}, dir.path(), {{"LOCALAPPDATA", text(dir / "local")}});
+
+  EXPECT_TRUE(run.exited_normally);
+  EXPECT_EQ(run.status, 0) << run.error_output;
+  EXPECT_EQ(picture_size(dir / "shot.png"), QSize(520, 720));
+  EXPECT_EQ(logged_event_names(app),
+            (Names{"application_start", "portable_data_ready", "window_shown", "application_exit"}));
+  EXPECT_EQ(logged_payload(app, "portable_data_ready"),
+            (Json{{"data_dir", path_to_text(app)}, {"legacy_data_migrated", true}}));
+  EXPECT_TRUE(fs::exists(app / "Tessora_trial_LATEST_RESULT.json"));
+  EXPECT_EQ(testing::logged_events(app).front()["executable"], path_to_text(app / "Ostrand"));
+  EXPECT_EQ(testing::read_text_file(app / "audio_sources" / "a.wav"), "wav");
+  EXPECT_EQ(read_json_file(app / "trial_assets.json")["sfx"][0]["file_path"],
+            path_to_text(app / "audio_sources" / "a.wav"));
+  for (const char *folder : {"card_imports", "preview_cache/waveforms", "preview_cache/prepared_audio"})
+    EXPECT_TRUE(fs::is_directory(app / folder)) << folder;
+}
+
+TEST_F(PackagedTree, WithoutTamselNothingOfTheProgramRuns) {
+  const fs::path app = copy_of_installed_tree();
+  fs::remove(app / "libTamsel.so");
+
+  const Finished run =
+      run_program(app / "Ostrand", {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                  {{"TESSORA_TRIAL_DATA_DIR", text(dir / "data")}, {"TESSORA_TRIAL_TEST_DIR", text(dir / "log")}});
+
+  EXPECT_FALSE(run.exited_normally && run.status == 0);
+  EXPECT_NE(run.error_output.find("libTamsel.so"), std::string::npos) << run.error_output;
+  EXPECT_FALSE(fs::exists(dir / "log"));
+  EXPECT_FALSE(fs::exists(dir / "data"));
+  EXPECT_FALSE(fs::exists(dir / "shot.png"));
+}
+
+} // namespace
+} // namespace nimbrel

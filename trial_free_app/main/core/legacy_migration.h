@@ -1,0 +1,26 @@
+#pragma once
+
+#include <filesystem>
+
+#include "trial_free_app/common/json_text.h"
+
+// Earlier versions kept their data in a per-user folder; it is copied into the
+// portable data folder until that folder holds a store file. The old folder is
+// only read.
+namespace nimbrel {
+
+// A copy of `value` in which every text naming a place under `legacy_root` names
+// the same place under `portable_root` ("waveforms" and "prepared_audio" moved into
+// "preview_cache"). Keys and every other value stay as they are.
+Json _rewrite_legacy_data_paths(const Json &value, const std::filesystem::path &legacy_root,
+                                const std::filesystem::path &portable_root);
+
+// Migrates legacy_local_data_dir() into local_data_dir() unless a data folder was
+// chosen through the environment. True when anything was copied or written; throws
+// the first error.
+bool migrate_legacy_local_data();
+
+// The same between two given folders, without the environment guard.
+bool migrate_legacy_data(const std::filesystem::path &legacy_root, const std::filesystem::path &data_root);
+
+} // namespace nimbrel

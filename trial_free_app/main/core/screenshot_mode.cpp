@@ -1,0 +1,68 @@
+#include "trial_free_app/main/core/screenshot_mode.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QImageWriter>
+#include <QTimer>
+#include <QWidget>
+
+#include "trial_free_app/common/atomic_file.h"
+#include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/paths.h"
+#include "trial_free_app/main/core/unhandled_error.h"
+
+namespace nimbrel {
+namespace fs = std::filesystem;
+namespace {
+
+void fail_render(const std::string &reason) {
+  std::fprintf(stderr, "Cannot save the window picture: %s\n", reason.c_str());
+  std::fflush(stderr);
+  // The loop may not run yet; exit() only ends a running one.
+  QTimer::singleShot(0, qApp, guarded_slot([] { QCoreApplication::exit(RENDER_FAILED_STATUS); }));
+}
+
+fs::path render_target(const std::vector<std::string> &arguments) {
+  const auto option = std::find(arguments.begin(), arguments.end(), RENDER_UI_OPTION);
+  if (option == arguments.end() || option + 1 == arguments.end())
+    throw RuntimeError(std::string(RENDER_UI_OPTION) + " needs the path of the picture to save");
+  return canonical_path(path_from_text(*(option + 1)));
+}
+
+void save_picture(QWidget &window, const fs::path &target) {
+  create_folders(target.parent_path());
+  QImageWriter writer(QString::fromStdString(path_to_text(target)));
+  if (!writer.write(window.grab().toImage()))
+    throw RuntimeError(writer.errorString().toStdString() + ": '" + path_to_text(target) + "'");
+}
+
+} // namespace
+
+bool is_render_mode(const std::vector<std::string> &arguments) {
+  return std::find(arguments.begin(), arguments.end(), RENDER_UI_OPTION) != arguments.end();
+}
+
+void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &arguments) {
+  fs::path target;
+  try {
+    target = render_target(arguments);
+  } catch (const std::exception &error) {
+    fail_render(error.what());
+    return;
+  }
+  QTimer::singleShot(RENDER_DELAY_MS, &window, guarded_slot([&window, target] { render_and_quit(window, target); }));
+}
+
+void render_and_quit(QWidget &window, const fs::path &target) {
+  try {
+    save_picture(window, target);
+  } catch (const std::exception &error) {
+    fail_render(error.what());
+    return;
+  }
+  QCoreApplication::quit();
+}
+
+} // namespace nimbrel

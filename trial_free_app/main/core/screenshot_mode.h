@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// "--render-ui <path>": a picture of the main window is saved shortly after it is
+// shown, then the application quits.
+namespace nimbrel {
+
+inline constexpr char RENDER_UI_OPTION[] = "--render-ui";
+inline constexpr int RENDER_DELAY_MS = 250;
+// Exit status when the picture cannot be made.
+inline constexpr int RENDER_FAILED_STATUS = 2;
+
+bool is_render_mode(const std::vector<std::string> &arguments);
+
+// Schedules render_and_quit for the path after the option's first occurrence, made
+// absolute with links resolved. Without a usable path the reason goes to standard
+// error and the application quits with RENDER_FAILED_STATUS.
+void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &arguments);
+
+// Saves a picture of the window (format from the suffix) and quits with status 0;
+// when the folder cannot be made or the picture cannot be written, the reason goes
+// to standard error and the status is RENDER_FAILED_STATUS.
+void render_and_quit(QWidget &window, const std::filesystem::path &target);
+
+} // namespace nimbrel

@@ -1,0 +1,145 @@
+#include "trial_free_app/main/core/startup.h"
+
+#include <string>
+#include <thread>
+
+#include <QIcon>
+#include <QTimer>
+#include <QWidget>
+
+#include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/guarded_application.h"
+#include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/platform.h"
+#include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/core/legacy_migration.h"
+#include "trial_free_app/main/core/message_box.h"
+#include "trial_free_app/main/core/process_arguments.h"
+#include "trial_free_app/main/core/runtime_event_log.h"
+#include "trial_free_app/main/core/screenshot_mode.h"
+#include "trial_free_app/main/core/unhandled_error.h"
+#include "trial_free_app/main/window/main_window.h"
+#include "trial_free_app/tamsel/backend_deployment.h"
+
+namespace nimbrel {
+namespace {
+
+// An error caught during the start and shown later. It counts as present once
+// caught, whatever its text.
+struct RememberedError {
+  bool present = false;
+  std::string message;
+
+  void remember(std::exception_ptr error) {
+    present = true;
+    message = exception_message(error);
+  }
+};
+
+RememberedError prepare_data_folders() {
+  RememberedError failure;
+  try {
+    ensure_portable_data_layout();
+    const bool migrated = migrate_legacy_local_data();
+    write_runtime_event("portable_data_ready",
+                        Json{{"data_dir", path_to_text(local_data_dir())}, {"legacy_data_migrated", migrated}});
+  } catch (...) {
+    failure.remember(std::current_exception());
+    write_runtime_event("portable_data_failed",
+                        exception_fields(std::current_exception(), Json{{"data_dir", path_to_text(local_data_dir())}}));
+  }
+  return failure;
+}
+
+RememberedError deploy_backend(const StartupSteps &steps) {
+  RememberedError failure;
+  try {
+    const auto [updated, target] = steps.deploy_backend();
+    write_runtime_event("backend_deployed", Json{{"updated", updated}, {"target", path_to_text(target)}});
+    if (updated)
+      steps.pause(BACKEND_UPDATE_PAUSE);
+  } catch (...) {
+    failure.remember(std::current_exception());
+    write_runtime_event("backend_deploy_failed", exception_fields(std::current_exception()));
+  }
+  return failure;
+}
+
+void show_data_folder_failure(const RememberedError &failure) {
+  const QString text = QString("無法在 EXE 同層建立字卡、音效與快取資料。\n\n"
+                               "請將整個免費版移到具有寫入權限的本機資料夾後再開啟。\n\n資料位置：") +
+                       QString::fromStdString(path_to_text(local_data_dir())) + "\n\n錯誤：" +
+                       QString::fromStdString(failure.message);
+  show_critical(nullptr, "免費版資料夾建立失敗", text, {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
+}
+
+void set_application_icon(QApplication &app) {
+  if (const auto icon = app_icon_path(); is_existing_file(icon))
+    app.setWindowIcon(QIcon(QString::fromStdString(path_to_text(icon))));
+}
+
+// Builds and shows the window; a failure is logged and leaves the start.
+std::unique_ptr<QWidget> open_window(const StartupSteps &steps, const RememberedError &deployment) {
+  try {
+    std::unique_ptr<QWidget> window = steps.make_window();
+    window->show();
+    write_runtime_event("window_shown", Json{{"size", Json::array({window->width(), window->height()})}});
+    if (deployment.present) {
+      QWidget *parent = window.get();
+      const QString text = QString::fromStdString(deployment.message);
+      QTimer::singleShot(0, parent, guarded_slot([parent, text] {
+                           show_warning(parent, "Resolve 連線元件部署失敗", text,
+                                        {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
+                         }));
+    }
+    return window;
+  } catch (...) {
+    write_runtime_event("startup_failed", exception_fields(std::current_exception()));
+    throw;
+  }
+}
+
+int run_startup(const StartupSteps &steps) {
+  set_environment_default("QT_ENABLE_HIGHDPI_SCALING", "1");
+  install_unhandled_error_hook();
+  const std::vector<std::string> &arguments = process_argument_texts();
+  write_runtime_event("application_start", Json{{"arguments", arguments}});
+  const bool render_mode = is_render_mode(arguments);
+
+  const RememberedError data_failure = prepare_data_folders();
+  RememberedError deployment_failure;
+  if (!render_mode && !data_failure.present)
+    deployment_failure = deploy_backend(steps);
+
+  GuardedApplication app(qt_argument_count(), qt_argument_vector(), &log_unhandled_exception);
+  if (data_failure.present) {
+    show_data_folder_failure(data_failure);
+    return DATA_FOLDER_FAILED_STATUS;
+  }
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, guarded_slot([] { write_runtime_event("application_exit"); }));
+  set_application_icon(app);
+  const std::unique_ptr<QWidget> window = open_window(steps, deployment_failure);
+  if (render_mode)
+    schedule_render_and_quit(*window, arguments);
+  return QApplication::exec();
+}
+
+} // namespace
+
+StartupSteps default_startup_steps() {
+  return {&install_trial_backend, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+          [] { return std::unique_ptr<QWidget>(std::make_unique<MainWindow>()); }};
+}
+
+int run_main(const StartupSteps &steps) {
+  try {
+    return run_startup(steps);
+  } catch (...) {
+    log_unhandled_exception(std::current_exception());
+    return UNHANDLED_ERROR_STATUS;
+  }
+}
+
+int main() { return run_main(default_startup_steps()); }
+
+} // namespace nimbrel
