@@ -69,6 +69,19 @@ void sync_folder(const fs::path &folder) {
 #endif
 }
 
+// Writes all of `bytes`, resuming after short writes and interruptions.
+void write_all(int fd, std::string_view bytes, const fs::path &path) {
+  while (!bytes.empty()) {
+    const auto count = write_some(fd, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR)
+        continue;
+      throw FileSystemError::from_errno(path);
+    }
+    bytes.remove_prefix(static_cast<size_t>(count));
+  }
+}
+
 } // namespace
 
 std::string read_file_bytes(const fs::path &path) {
@@ -94,17 +107,15 @@ std::string read_file_bytes(const fs::path &path) {
 
 void write_file_synced(const fs::path &path, std::string_view bytes) {
   FileDescriptor file(path, O_WRONLY | O_CREAT | O_TRUNC);
-  while (!bytes.empty()) {
-    const auto count = write_some(file.get(), bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
-      throw FileSystemError::from_errno(path);
-    }
-    bytes.remove_prefix(static_cast<size_t>(count));
-  }
+  write_all(file.get(), bytes, path);
   if (sync_file(file.get()) != 0)
     throw FileSystemError::from_errno(path);
+  file.close();
+}
+
+void append_to_file(const fs::path &path, std::string_view bytes) {
+  FileDescriptor file(path, O_WRONLY | O_CREAT | O_APPEND);
+  write_all(file.get(), bytes, path);
   file.close();
 }
 

@@ -15,6 +15,10 @@ std::string read_file_bytes(const std::filesystem::path &path);
 // file to disk before closing it.
 void write_file_synced(const std::filesystem::path &path, std::string_view bytes);
 
+// Appends `bytes` to `path` (created when missing) with one append-mode write, so
+// that whole lines from two processes never interleave.
+void append_to_file(const std::filesystem::path &path, std::string_view bytes);
+
 // Renames `from` onto `to`, replacing it, then flushes the folder on POSIX.
 void replace_file(const std::filesystem::path &from, const std::filesystem::path &to);
 

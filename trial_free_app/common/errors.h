@@ -8,7 +8,11 @@
 
 // Error kinds shared by every part of the program. They keep default visibility so
 // that a catch in one shared library matches a throw in the other.
+#ifdef _MSC_VER
+#define NIMBREL_VISIBLE
+#else
 #define NIMBREL_VISIBLE __attribute__((visibility("default")))
+#endif
 
 namespace nimbrel {
 

@@ -1,7 +1,5 @@
 #include "trial_free_app/main/core/runtime_event_log.h"
 
-#include <fstream>
-
 #include <QDateTime>
 
 #include "trial_free_app/common/atomic_file.h"
@@ -13,18 +11,6 @@
 
 namespace nimbrel {
 namespace fs = std::filesystem;
-namespace {
-
-void append_line(const fs::path &log, const std::string &line) {
-  std::ofstream out(log, std::ios::binary | std::ios::app);
-  out << line << platform_newline();
-  out.close();
-  if (!out)
-    throw FileSystemError("cannot append to the event log", log);
-}
-
-} // namespace
-
 fs::path runtime_output_dir() {
   if (const std::string chosen = trimmed_environment_value("TESSORA_TRIAL_TEST_DIR"); !chosen.empty())
     return path_from_text(chosen);
@@ -63,7 +49,7 @@ void write_runtime_event(const std::string &event, const Json &payload) noexcept
     create_folders(folder);
     const Json record = runtime_event_record(event, payload);
     const std::string line = json_compact(record);
-    append_line(folder / RUNTIME_LOG_NAME, line);
+    append_to_file(folder / RUNTIME_LOG_NAME, line + std::string(platform_newline()));
     const fs::path latest = folder / LATEST_RESULT_NAME;
     const fs::path temp = process_temp_path(latest);
     write_file_synced(temp, json_pretty(record));
