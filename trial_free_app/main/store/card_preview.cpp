@@ -10,6 +10,7 @@
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
+#include "trial_free_app/main/store/event_text.h"
 #include "trial_free_app/main/store/readable_crop.h"
 
 namespace nimbrel {
@@ -80,8 +81,8 @@ fs::path make_readable_preview(const fs::path &source, const fs::path &target) {
   const QImage cut = rgba.copy(crop->left, crop->top, crop->right - crop->left, crop->bottom - crop->top);
   write_png(cut, target);
   Json payload = Json::object();
-  payload["source_path"] = path_to_text(source);
-  payload["preview_path"] = path_to_text(target);
+  payload["source_path"] = event_text(path_to_text(source));
+  payload["preview_path"] = event_text(path_to_text(target));
   payload["source_size"] = size_array(rgba);
   payload["crop_box"] = Json::array({crop->left, crop->top, crop->right, crop->bottom});
   payload["preview_size"] = size_array(cut);
@@ -91,9 +92,9 @@ fs::path make_readable_preview(const fs::path &source, const fs::path &target) {
 
 void record_failure(const fs::path &source, const std::exception &error) {
   Json payload = Json::object();
-  payload["source_path"] = path_to_text(source);
+  payload["source_path"] = event_text(path_to_text(source));
   payload["exception_type"] = exception_type_name(error);
-  payload["exception"] = error.what();
+  payload["exception"] = event_text(error.what());
   write_runtime_event("card_preview_crop_failed", payload);
 }
 

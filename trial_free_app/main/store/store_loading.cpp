@@ -5,6 +5,7 @@
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
+#include "trial_free_app/main/store/event_text.h"
 #include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/store/store_document.h"
 #include "trial_free_app/main/store/verified_store_bytes.h"
@@ -78,13 +79,14 @@ Json load_last_good_copy(const fs::path &main_file) {
   } catch (const InvalidDataError &) {
     fail_load();
   }
-  write_runtime_event("store_last_good_loaded", Json{{"path", path_to_text(copy)}});
+  write_runtime_event("store_last_good_loaded", Json{{"path", event_text(path_to_text(copy))}});
   restore_main_file(main_file, file.bytes);
   return std::move(file.store);
 }
 
 void record_main_failure(const fs::path &main_file, const std::exception &error) {
-  write_runtime_event("store_load_failed", Json{{"path", path_to_text(main_file)}, {"exception", error.what()}});
+  write_runtime_event("store_load_failed",
+                      Json{{"path", event_text(path_to_text(main_file))}, {"exception", event_text(error.what())}});
 }
 
 } // namespace
