@@ -60,7 +60,7 @@ TEST(AudioCacheToken, AFileThatCannotBeExaminedIsNamedByItsOwnText) {
 
 TEST(ManagedAudioCopy, SuffixesAreLowerCasedOrBin) {
   const std::pair<const char *, const char *> cases[] = {
-      {"Shot.WAV", ".wav"}, {"a.b.Mp3", ".mp3"}, {"noext", ".bin"},   {".hidden", ".bin"},
+      {"Shot.WAV", ".wav"}, {"a.b.Mp3", ".mp3"},   {"noext", ".bin"},     {".hidden", ".bin"},
       {"ends.", ".bin"},    {"/x.y/file", ".bin"}, {"音效.ÄIFF", ".äiff"}};
   for (const auto &[name, suffix] : cases)
     EXPECT_EQ(managed_copy_suffix(name), suffix) << name;
@@ -171,17 +171,20 @@ INSTANTIATE_TEST_SUITE_P(
     Records, PlayableSource,
     ::testing::Values(
         SourceChoice{"managed_before_original",
-                     {{"managed_file_path", "<managed>"}, {"original_file_path", "<original>"}}, "<managed>"},
+                     {{"managed_file_path", "<managed>"}, {"original_file_path", "<original>"}},
+                     "<managed>"},
         SourceChoice{"file_in_use_inside_before_original",
-                     {{"file_path", "<managed>"}, {"original_file_path", "<original>"}}, "<managed>"},
-        SourceChoice{"managed_outside_skipped_original_first",
-                     {{"managed_file_path", "<outside>"}, {"file_path", "<outside>"},
-                      {"original_file_path", "<original>"}},
-                     "<original>"},
-        SourceChoice{"file_in_use_anywhere_last", {{"managed_file_path", "<outside>"}, {"file_path", "<outside>"}},
-                     "<outside>"},
+                     {{"file_path", "<managed>"}, {"original_file_path", "<original>"}},
+                     "<managed>"},
+        SourceChoice{
+            "managed_outside_skipped_original_first",
+            {{"managed_file_path", "<outside>"}, {"file_path", "<outside>"}, {"original_file_path", "<original>"}},
+            "<original>"},
+        SourceChoice{
+            "file_in_use_anywhere_last", {{"managed_file_path", "<outside>"}, {"file_path", "<outside>"}}, "<outside>"},
         SourceChoice{"missing_managed_falls_through",
-                     {{"managed_file_path", "/gone/copy.wav"}, {"original_file_path", "<original>"}}, "<original>"},
+                     {{"managed_file_path", "/gone/copy.wav"}, {"original_file_path", "<original>"}},
+                     "<original>"},
         SourceChoice{"values_trimmed", {{"managed_file_path", "  <managed>\t"}}, "<managed>"},
         SourceChoice{"blank_is_missing", {{"managed_file_path", "   "}, {"file_path", "<original>"}}, "<original>"},
         SourceChoice{"nothing_playable", {{"managed_file_path", 0}, {"file_path", "/gone.wav"}}, ""}),

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "trial_free_app/main/core/constants.h"
+#include "trial_free_app/main/store/ffmpeg_runner.h"
 
 namespace nimbrel::testing {
 namespace fs = std::filesystem;
@@ -62,5 +65,21 @@ std::vector<std::vector<std::string>> FakeFfmpeg::calls() const {
 }
 
 NoFfmpeg::NoFfmpeg() : path_("PATH", folder_.path().string()) {}
+
+} // namespace nimbrel::testing
+
+namespace nimbrel::testing {
+
+void make_tone(const std::filesystem::path &path, double seconds, int sample_rate, int channels) {
+  const auto ffmpeg = bundled_ffmpeg_path();
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is not installed";
+  const auto run = run_ffmpeg(
+      {ffmpeg->string(), "-v", "error", "-y", "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=" + std::to_string(sample_rate) + ":duration=" + std::to_string(seconds), "-ac",
+       std::to_string(channels), "-acodec", "pcm_s16le", path.string()},
+      60);
+  ASSERT_TRUE(run);
+  ASSERT_EQ(run->exit_code, 0) << run->standard_error;
+}
 
 } // namespace nimbrel::testing

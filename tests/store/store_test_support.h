@@ -51,3 +51,10 @@ extern const char FAKE_WAV_BODY[];
 void write_script(const std::filesystem::path &path, const std::string &body);
 
 } // namespace nimbrel::testing
+
+namespace nimbrel::testing {
+
+// A sine tone made by the real ffmpeg (16-bit PCM WAV).
+void make_tone(const std::filesystem::path &path, double seconds, int sample_rate, int channels);
+
+} // namespace nimbrel::testing
