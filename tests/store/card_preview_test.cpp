@@ -92,6 +92,21 @@ TEST(ReadableCrop, IgnoresAlphaWithoutCompositing) {
   EXPECT_EQ(readable_crop_box(image), (CropBox{126, 76, 174, 124}));
 }
 
+// Red, green and blue are told apart in every 32-bit layout the decoder gives.
+TEST(ReadableCrop, ReadsEachChannelInEveryPixelLayout) {
+  for (const auto format : {QImage::Format_RGBA8888, QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGB888,
+                            QImage::Format_RGBA64}) {
+    for (int channel = 0; channel < 3; ++channel) {
+      QImage image = filled(100, 100, QColor(10, 100, 200));
+      int shifted[3] = {10, 100, 200};
+      shifted[channel] += 8;
+      image.setPixelColor(50, 50, QColor(shifted[0], shifted[1], shifted[2]));
+      EXPECT_EQ(readable_crop_box(image.convertToFormat(format)), (CropBox{36, 36, 65, 65}))
+          << format << " channel " << channel;
+    }
+  }
+}
+
 class ReadablePreviewTest : public ::testing::Test {
 protected:
   fs::path preview(const Json &card = STYLE_CARD) {

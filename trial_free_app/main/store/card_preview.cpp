@@ -47,12 +47,17 @@ bool is_fresh(const fs::path &target, const fs::path &source) {
   return is_existing_file(target) && modified_ns(target) >= modified_ns(source);
 }
 
-QImage decoded_rgba(const fs::path &source) {
+// The still with 8-bit channels, not premultiplied. The decoder's own 32-bit formats
+// serve as they are; anything else becomes RGBA8888.
+QImage decoded_still(const fs::path &source) {
   QImageReader reader(qt_path(source));
   reader.setAutoTransform(false);
   const QImage image = reader.read();
   if (image.isNull())
     throw InvalidDataError(reader.errorString().toStdString() + ": '" + path_to_text(source) + "'");
+  const QImage::Format format = image.format();
+  if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 || format == QImage::Format_RGBA8888)
+    return image;
   return image.convertToFormat(QImage::Format_RGBA8888);
 }
 
@@ -74,16 +79,17 @@ Json size_array(const QImage &image) { return Json::array({image.width(), image.
 fs::path make_readable_preview(const fs::path &source, const fs::path &target) {
   if (is_fresh(target, source))
     return target;
-  const QImage rgba = decoded_rgba(source);
-  const auto crop = readable_crop_box(rgba);
+  const QImage still = decoded_still(source);
+  const auto crop = readable_crop_box(still);
   if (!crop)
     return source;
-  const QImage cut = rgba.copy(crop->left, crop->top, crop->right - crop->left, crop->bottom - crop->top);
+  const QImage cut = still.copy(crop->left, crop->top, crop->right - crop->left, crop->bottom - crop->top)
+                         .convertToFormat(QImage::Format_RGBA8888);
   write_png(cut, target);
   Json payload = Json::object();
   payload["source_path"] = event_text(path_to_text(source));
   payload["preview_path"] = event_text(path_to_text(target));
-  payload["source_size"] = size_array(rgba);
+  payload["source_size"] = size_array(still);
   payload["crop_box"] = Json::array({crop->left, crop->top, crop->right, crop->bottom});
   payload["preview_size"] = size_array(cut);
   write_runtime_event("card_preview_crop_finished", payload);

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <QSysInfo>
+
 namespace nimbrel {
 namespace {
 
@@ -16,6 +18,18 @@ constexpr double VERTICAL_PADDING = 0.24;
 
 using Rgb = std::array<int, 3>;
 
+// Byte offsets of red, green and blue within one 4-byte pixel.
+struct ChannelOffsets {
+  int red, green, blue;
+};
+
+ChannelOffsets channel_offsets(QImage::Format format) {
+  if (format == QImage::Format_RGBA8888)
+    return {0, 1, 2};
+  // ARGB32 and RGB32 hold one native-endian 0xAARRGGBB word per pixel.
+  return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? ChannelOffsets{2, 1, 0} : ChannelOffsets{1, 2, 3};
+}
+
 // Mean of two integers, ties to the even neighbour.
 int even_mean(int a, int b) {
   const int sum = a + b;
@@ -23,29 +37,13 @@ int even_mean(int a, int b) {
   return (sum % 2 == 0 || half % 2 == 0) ? half : half + 1;
 }
 
-Rgb background_colour(const QImage &rgba) {
-  const int w = rgba.width() - 1, h = rgba.height() - 1;
-  const uchar *corners[] = {rgba.constScanLine(0), rgba.constScanLine(0) + 4 * w, rgba.constScanLine(h),
-                            rgba.constScanLine(h) + 4 * w};
-  Rgb background{};
-  for (int channel = 0; channel < 3; ++channel) {
-    std::array<int, 4> values{};
-    for (int i = 0; i < 4; ++i)
-      values[i] = corners[i][channel];
-    std::sort(values.begin(), values.end());
-    background[channel] = even_mean(values[1], values[2]);
-  }
-  return background;
-}
-
 class ContentTest {
 public:
-  ContentTest(const QImage &rgba, Rgb background) : image_(rgba), background_(background) {}
-
-  bool at(const uchar *pixel) const {
-    return std::abs(pixel[0] - background_[0]) >= CONTENT_THRESHOLD ||
-           std::abs(pixel[1] - background_[1]) >= CONTENT_THRESHOLD ||
-           std::abs(pixel[2] - background_[2]) >= CONTENT_THRESHOLD;
+  explicit ContentTest(const QImage &image) : image_(image), offsets_(channel_offsets(image.format())) {
+    const Rgb background = background_colour();
+    for (int channel = 0; channel < 3; ++channel)
+      for (int value = 0; value < 256; ++value)
+        differs_[channel][value] = std::abs(value - background[channel]) >= CONTENT_THRESHOLD;
   }
 
   // First column in [from, to) of row y holding content, or `to`.
@@ -67,9 +65,36 @@ public:
   }
 
 private:
+  Rgb colour(const uchar *pixel) const { return {pixel[offsets_.red], pixel[offsets_.green], pixel[offsets_.blue]}; }
+
+  bool at(const uchar *pixel) const {
+    return differs_[0][pixel[offsets_.red]] | differs_[1][pixel[offsets_.green]] | differs_[2][pixel[offsets_.blue]];
+  }
+
+  // Per channel, the mean of the middle two of the four corner values.
+  Rgb background_colour() const {
+    const int right = 4 * (image_.width() - 1), bottom = image_.height() - 1;
+    const Rgb corners[] = {colour(image_.constScanLine(0)), colour(image_.constScanLine(0) + right),
+                           colour(image_.constScanLine(bottom)), colour(image_.constScanLine(bottom) + right)};
+    Rgb background{};
+    for (int channel = 0; channel < 3; ++channel) {
+      std::array<int, 4> values{};
+      for (int i = 0; i < 4; ++i)
+        values[i] = corners[i][channel];
+      std::sort(values.begin(), values.end());
+      background[channel] = even_mean(values[1], values[2]);
+    }
+    return background;
+  }
+
   const QImage &image_;
-  Rgb background_;
+  ChannelOffsets offsets_;
+  bool differs_[3][256] = {}; // per channel: is this value 8 or more from the background?
 };
+
+bool is_four_byte_rgb(QImage::Format format) {
+  return format == QImage::Format_RGBA8888 || format == QImage::Format_ARGB32 || format == QImage::Format_RGB32;
+}
 
 // The bounding box of the content pixels, right and bottom exclusive.
 std::optional<CropBox> content_box(const QImage &rgba, const ContentTest &content) {
@@ -97,11 +122,12 @@ int padding(int extent, double share) {
 
 } // namespace
 
-std::optional<CropBox> readable_crop_box(const QImage &rgba) {
-  const int width = rgba.width(), height = rgba.height();
+std::optional<CropBox> readable_crop_box(const QImage &still) {
+  const QImage image = is_four_byte_rgb(still.format()) ? still : still.convertToFormat(QImage::Format_RGBA8888);
+  const int width = image.width(), height = image.height();
   if (width < 2 || height < 2)
     return std::nullopt;
-  const auto content = content_box(rgba, ContentTest(rgba, background_colour(rgba)));
+  const auto content = content_box(image, ContentTest(image));
   if (!content)
     return std::nullopt;
   const CropBox grown{std::max(0, content->left - DILATION), std::max(0, content->top - DILATION),
