@@ -1,5 +1,3 @@
-#include <regex>
-
 #include <gtest/gtest.h>
 
 #include "tests/store/store_test_support.h"
@@ -15,6 +13,17 @@ using testing::folder_entries;
 using testing::read_text_file;
 using testing::recorded_events;
 using testing::write_text_file;
+
+// "trial_assets.json.broken-<yyyyMMdd_HHmmss>"
+bool is_broken_copy_name(const std::string &name) {
+  const std::string prefix = "trial_assets.json.broken-";
+  if (name.size() != prefix.size() + 15 || name.compare(0, prefix.size(), prefix) != 0)
+    return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i)
+    if (i - prefix.size() == 8 ? name[i] != '_' : !std::isdigit(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
 
 const std::string LAST_GOOD_TEXT = R"({"cards":[],"sfx":[{"id":"kept"}],"insert_video_track":4})";
 
@@ -62,7 +71,7 @@ TEST_P(BrokenMainFile, FallsBackToTheLastGoodCopyAndRepairsTheMainFile) {
   const auto entries = folder_entries(folders.data());
   ASSERT_EQ(entries.size(), 3u) << ::testing::PrintToString(entries);
   EXPECT_EQ(entries[0], "trial_assets.json");
-  EXPECT_TRUE(std::regex_match(entries[1], std::regex(R"(trial_assets\.json\.broken-\d{8}_\d{6})"))) << entries[1];
+  EXPECT_TRUE(is_broken_copy_name(entries[1])) << entries[1];
   EXPECT_EQ(entries[2], "trial_assets.last_good.json");
   EXPECT_EQ(read_text_file(folders.data() / entries[1]), GetParam().second);
   EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);

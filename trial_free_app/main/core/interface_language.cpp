@@ -1,4 +1,4 @@
-#include "trial_free_app/main/core/ui_language.h"
+#include "trial_free_app/main/core/interface_language.h"
 
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/constants.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// (Not "ui_language.h": the build's automatic uic step takes any included "ui_*.h"
+// for the output of a Qt Designer form and fails without one.)
+
 #include <string>
 
 #include "trial_free_app/common/json_text.h"
