@@ -4,7 +4,7 @@
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/constants.h"
-#include "trial_free_app/main/core/ui_language.h"
+#include "trial_free_app/main/core/interface_language.h"
 #include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/store/store_document.h"
 
