@@ -5,6 +5,7 @@
 #include "tests/store/store_test_support.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/local_store.h"
 
@@ -62,13 +63,21 @@ const char SAMPLE_TEXT[] = R"({
   "ui_language": "zh-TW"
 })";
 
+// The sample text with the platform's line breaks.
+std::string sample_text() {
+  std::string text;
+  for (const char c : std::string(SAMPLE_TEXT))
+    text += c == '\n' ? std::string(platform_newline()) : std::string(1, c);
+  return text;
+}
+
 TEST(StoreSaving, WritesTheExactLayoutTwiceAndLeavesNoTemporaryFile) {
   testing::IsolatedFolders folders;
   const Json store = sample_store();
   save_local_store(store);
   EXPECT_EQ(store, sample_store()); // the caller's document is not touched
-  EXPECT_EQ(read_text_file(local_store_path()), SAMPLE_TEXT);
-  EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), SAMPLE_TEXT);
+  EXPECT_EQ(read_text_file(local_store_path()), sample_text());
+  EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), sample_text());
   EXPECT_EQ(folder_entries(folders.data()),
             (std::vector<std::string>{"trial_assets.json", "trial_assets.last_good.json"}));
   save_local_store(store);
