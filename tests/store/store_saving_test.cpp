@@ -1,0 +1,242 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "tests/store/store_test_support.h"
+#include "trial_free_app/common/atomic_file.h"
+#include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/platform.h"
+#include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/store/local_store.h"
+
+namespace nimbrel {
+namespace {
+namespace fs = std::filesystem;
+using testing::folder_entries;
+using testing::read_text_file;
+using testing::write_text_file;
+
+Json sample_store() {
+  Json card = Json::object();
+  card["id"] = "c1";
+  card["name"] = "標題 \"一\"\tA\\B";
+  card["style_only"] = true;
+  card["animation_stripped"] = 1;
+  card["tags"] = Json::array();
+  Json effect = Json::object();
+  effect["id"] = "s1";
+  effect["volume_db"] = -6.0;
+  effect["fps"] = 29.97;
+  effect["tiny"] = 1e-05;
+  effect["mark_range"] = nullptr;
+  effect["properties"] = Json::object();
+  Json store = default_store();
+  store["cards"].push_back(card);
+  store["sfx"].push_back(effect);
+  store["insert_audio_track"] = 3;
+  return store;
+}
+
+const char SAMPLE_TEXT[] = R"({
+  "cards": [
+    {
+      "id": "c1",
+      "name": "標題 \"一\"\tA\\B",
+      "style_only": true,
+      "animation_stripped": 1,
+      "tags": []
+    }
+  ],
+  "sfx": [
+    {
+      "id": "s1",
+      "volume_db": -6.0,
+      "fps": 29.97,
+      "tiny": 1e-05,
+      "mark_range": null,
+      "properties": {}
+    }
+  ],
+  "insert_video_track": 2,
+  "insert_audio_track": 3,
+  "shortcut_insert_timeline": "Ctrl+Alt+1",
+  "ui_language": "zh-TW"
+})";
+
+// The sample text with the platform's line breaks.
+std::string sample_text() {
+  std::string text;
+  for (const char c : std::string(SAMPLE_TEXT))
+    text += c == '\n' ? std::string(platform_newline()) : std::string(1, c);
+  return text;
+}
+
+TEST(StoreSaving, WritesTheExactLayoutTwiceAndLeavesNoTemporaryFile) {
+  testing::IsolatedFolders folders;
+  const Json store = sample_store();
+  save_local_store(store);
+  EXPECT_EQ(store, sample_store()); // the caller's document is not touched
+  EXPECT_EQ(read_text_file(local_store_path()), sample_text());
+  EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), sample_text());
+  EXPECT_EQ(folder_entries(folders.data()),
+            (std::vector<std::string>{"trial_assets.json", "trial_assets.last_good.json"}));
+  save_local_store(store);
+  EXPECT_EQ(folder_entries(folders.data()).size(), 2u);
+  EXPECT_EQ(load_local_store(), validated_store_from_path(local_store_path()));
+}
+
+TEST(StoreSaving, WritesTheDocumentUnfilteredAndUnknownKeysVanishAfterTheNextStart) {
+  testing::IsolatedFolders folders;
+  Json stored = sample_store();
+  stored["cards"].push_back(Json{{"id", "compound"}, {"clip_type", "Compound Clip"}});
+  stored["schema"] = "old";
+  save_local_store(stored);
+  EXPECT_EQ(validated_store_from_path(local_store_path()).size(), 6u);
+  EXPECT_NE(read_text_file(local_store_path()).find("Compound Clip"), std::string::npos);
+
+  save_local_store(load_local_store());
+  const std::string text = read_text_file(local_store_path());
+  EXPECT_EQ(text.find("schema"), std::string::npos);
+  EXPECT_EQ(text.find("Compound Clip"), std::string::npos);
+}
+
+TEST(StoreSaving, AFolderThatCannotBeMadeFailsBeforeAnythingIsWritten) {
+  testing::IsolatedFolders folders;
+  write_text_file(folders.data(), "a file where the data folder must be");
+  EXPECT_THROW(save_local_store(default_store()), FileSystemError);
+  EXPECT_EQ(read_text_file(folders.data()), "a file where the data folder must be");
+}
+
+// One failure at each step of a save: afterwards the old or the new store can still
+// be read, never neither.
+struct InterruptedSave {
+  std::string name;
+  std::function<void()> prepare;
+  std::function<Json()> document;
+  std::function<void(const std::exception &)> check_error;
+  std::string main_after;      // "old", "new", "broken" or "folder"
+  std::string last_good_after; // "old", "new" or "folder"
+  std::string loaded_after;    // "old", "new" or "" (the main file is a folder)
+};
+
+Json old_store() {
+  Json store = default_store();
+  store["insert_video_track"] = 5;
+  return store;
+}
+
+Json new_store() {
+  Json store = sample_store();
+  store["insert_video_track"] = 9;
+  return store;
+}
+
+Json with_unreadable_track() {
+  Json store = new_store();
+  store["insert_video_track"] = "4.0";
+  return store;
+}
+
+template <class Error> std::function<void(const std::exception &)> raises(const char *text = nullptr) {
+  return [text](const std::exception &error) {
+    EXPECT_NE(dynamic_cast<const Error *>(&error), nullptr) << error.what();
+    if (text != nullptr) {
+      EXPECT_STREQ(error.what(), text);
+    }
+  };
+}
+
+void make_folder_at(const fs::path &path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  fs::create_directories(path / "inside");
+}
+
+class InterruptedSaves : public ::testing::TestWithParam<InterruptedSave> {};
+
+TEST_P(InterruptedSaves, LeaveTheOldOrTheNewStoreReadable) {
+  testing::IsolatedFolders folders;
+  const fs::path main_file = local_store_path();
+  const fs::path copy = last_good_store_path(main_file);
+  save_local_store(old_store());
+  const std::string old_text = read_text_file(main_file);
+  const InterruptedSave &save = GetParam();
+  save.prepare();
+
+  const Json document = save.document();
+  try {
+    save_local_store(document);
+    FAIL() << "no error";
+  } catch (const std::exception &error) {
+    save.check_error(error);
+  }
+  const auto text_of = [&](const std::string &state) {
+    if (state == "old")
+      return old_text;
+    if (state == "new")
+      return json_pretty(document);
+    return std::string(state == "broken" ? "{broken" : "");
+  };
+  EXPECT_EQ(fs::is_directory(main_file), save.main_after == "folder");
+  EXPECT_EQ(read_text_file(main_file), text_of(save.main_after));
+  EXPECT_EQ(fs::is_directory(copy), save.last_good_after == "folder");
+  EXPECT_EQ(read_text_file(copy), text_of(save.last_good_after));
+  if (save.last_good_after == "old") {
+    EXPECT_EQ(validated_store_from_path(copy), old_store());
+  }
+  if (!save.loaded_after.empty()) {
+    EXPECT_EQ(load_local_store(), save.loaded_after == "old" ? old_store() : validated_store_from_path(main_file));
+  }
+}
+
+const auto main_temp = [] { return process_temp_path(local_store_path()); };
+const auto last_good_temp = [] { return process_temp_path(last_good_store_path(local_store_path())); };
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, InterruptedSaves,
+    ::testing::Values(InterruptedSave{"existing_main_file_unreadable",
+                                      [] { write_text_file(local_store_path(), "{broken"); }, new_store,
+                                      raises<InvalidDataError>(), "broken", "old", "old"},
+                      InterruptedSave{"main_temporary_file_blocked", [] { make_folder_at(main_temp()); }, new_store,
+                                      raises<FileSystemError>(), "old", "old", "old"},
+                      InterruptedSave{"written_text_not_an_object", [] {}, [] { return Json::array(); },
+                                      raises<RuntimeError>(STORE_TEMP_CHECK_ERROR_TEXT), "old", "old", "old"},
+                      InterruptedSave{"written_text_without_cards", [] {},
+                                      [] {
+                                        return Json{{"sfx", Json::array()}};
+                                      },
+                                      raises<RuntimeError>(STORE_TEMP_CHECK_ERROR_TEXT), "old", "old", "old"},
+                      InterruptedSave{"main_file_not_replaceable", [] { make_folder_at(local_store_path()); },
+                                      new_store, raises<FileSystemError>(), "folder", "old", ""},
+                      InterruptedSave{"last_good_temporary_file_blocked", [] { make_folder_at(last_good_temp()); },
+                                      new_store, raises<FileSystemError>(), "new", "old", "new"},
+                      InterruptedSave{"copy_fails_the_reading_rules", [] {}, with_unreadable_track,
+                                      raises<InvalidDataError>(), "new", "old", "old"},
+                      InterruptedSave{"last_good_not_replaceable",
+                                      [] { make_folder_at(last_good_store_path(local_store_path())); }, new_store,
+                                      raises<FileSystemError>(), "new", "folder", "new"}),
+    [](const auto &info) { return info.param.name; });
+
+TEST(StoreSaving, ABrokenMainFileStopsTheSaveAndLeavesBothFiles) {
+  testing::IsolatedFolders folders;
+  save_local_store(old_store());
+  write_text_file(local_store_path(), R"({"cards": [)");
+  const std::string copy_before = read_text_file(last_good_store_path(local_store_path()));
+  EXPECT_THROW(save_local_store(new_store()), InvalidDataError);
+  EXPECT_EQ(read_text_file(local_store_path()), R"({"cards": [)");
+  EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), copy_before);
+  EXPECT_EQ(folder_entries(folders.data()).size(), 2u);
+}
+
+TEST(StoreSaving, AMainFileChangedFromOutsideIsCheckedAgain) {
+  testing::IsolatedFolders folders;
+  save_local_store(old_store());
+  write_text_file(local_store_path(), R"({"insert_video_track": "x"})");
+  EXPECT_THROW(save_local_store(new_store()), InvalidDataError);
+  write_text_file(local_store_path(), R"({"insert_video_track": 7})");
+  save_local_store(new_store());
+  EXPECT_EQ(load_local_store()["insert_video_track"], 9);
+}
+
+} // namespace
+} // namespace nimbrel

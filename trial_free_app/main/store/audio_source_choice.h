@@ -1,0 +1,16 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "trial_free_app/common/json_text.h"
+
+namespace nimbrel {
+
+// The file a sound-effect record plays, as the record spells it (trimmed, in
+// lexical normal form): its `managed_file_path`, then its `file_path`, when that is
+// an existing file inside the managed audio folder; else the first of
+// `original_file_path` and `file_path` that is an existing file; else nullopt.
+std::optional<std::filesystem::path> resolve_trial_audio_source_path(const Json &asset);
+
+} // namespace nimbrel

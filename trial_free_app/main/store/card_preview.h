@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <vector>
+
+#include "trial_free_app/common/json_text.h"
+
+// The image files the grids show for an asset.
+namespace nimbrel {
+
+// The record's `preview_path` (with `waveform`, its `waveform_preview_path`) when a
+// file is there; else the file of the same name in the shipped preview folder (its
+// "waveforms" sub-folder with `waveform`), whether or not it exists.
+std::filesystem::path remap_preview_path(const Json &asset, bool waveform = false);
+
+// For a card whose `style_only` is set: "<still stem>_readable_v1.png" beside the
+// still, cut down to the part that differs from the background, made again when the
+// still is newer. Otherwise, when nothing needs cutting, and after any failure
+// (recorded as `card_preview_crop_failed`), `source_path` itself. Stills under the
+// program's resource and shipped preview folders are shown as they are: nothing is
+// written there.
+std::filesystem::path readable_card_preview_path(const Json &card, const std::filesystem::path &source_path);
+
+// The same, with the folders that are never written given by the caller.
+std::filesystem::path readable_card_preview_path(const Json &card, const std::filesystem::path &source_path,
+                                                 const std::vector<std::filesystem::path> &read_only_folders);
+
+} // namespace nimbrel

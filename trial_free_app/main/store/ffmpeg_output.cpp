@@ -1,0 +1,44 @@
+#include "trial_free_app/main/store/ffmpeg_output.h"
+
+#include "trial_free_app/common/atomic_file.h"
+#include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/platform.h"
+
+namespace nimbrel {
+namespace fs = std::filesystem;
+
+fs::path ffmpeg_temp_output_path(const fs::path &output) {
+  fs::path name = output.stem();
+  name += "." + std::to_string(current_process_id()) + ".tmp";
+  name += output.extension();
+  return output.parent_path() / name;
+}
+
+std::string ffmpeg_path_argument(const fs::path &path) {
+  std::error_code error;
+  const fs::path absolute = fs::absolute(path, error);
+  return path_to_text(error ? path : absolute);
+}
+
+FfmpegOutput run_ffmpeg_into(std::vector<std::string> command, const fs::path &output, double timeout_seconds,
+                             bool (*is_complete)(const fs::path &)) {
+  const fs::path temp = ffmpeg_temp_output_path(output);
+  command.push_back(ffmpeg_path_argument(temp));
+  FfmpegOutput result;
+  result.run = run_ffmpeg(command, timeout_seconds);
+  try {
+    if (result.run && result.run->exit_code == 0 && is_complete(temp)) {
+      replace_file(temp, output);
+      result.written = true;
+    }
+  } catch (const FileSystemError &) {
+    result.written = false;
+  }
+  std::error_code ignored;
+  if (!result.written)
+    fs::remove(temp, ignored);
+  return result;
+}
+
+} // namespace nimbrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "trial_free_app/main/store/ffmpeg_runner.h"
+
+// ffmpeg runs that make one file: ffmpeg writes a temporary sibling of the file,
+// which takes the file's name only once the run succeeded and the result passed its
+// check. A failed, crashed or killed run leaves nothing behind under either name.
+namespace nimbrel {
+
+struct FfmpegOutput {
+  std::optional<FfmpegRun> run; // nullopt when no run result came back
+  bool written = false;         // the file is in place
+};
+
+// "<stem>.<pid>.tmp<extension>" beside `output`; the extension stays last, so that
+// ffmpeg still picks the format from it.
+std::filesystem::path ffmpeg_temp_output_path(const std::filesystem::path &output);
+
+// The absolute text of a path given to ffmpeg, so that no path reads as an option.
+std::string ffmpeg_path_argument(const std::filesystem::path &path);
+
+// Runs `command` with the temporary output's path appended as the last argument.
+FfmpegOutput run_ffmpeg_into(std::vector<std::string> command, const std::filesystem::path &output,
+                             double timeout_seconds, bool (*is_complete)(const std::filesystem::path &));
+
+} // namespace nimbrel

@@ -1,0 +1,110 @@
+#include <algorithm>
+
+#include "trial_free_app/common/atomic_file.h"
+#include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/values.h"
+#include "trial_free_app/main/core/constants.h"
+#include "trial_free_app/main/core/interface_language.h"
+#include "trial_free_app/main/store/local_store.h"
+#include "trial_free_app/main/store/store_document.h"
+
+namespace nimbrel {
+namespace {
+
+constexpr int64_t DEFAULT_TRACK = 2;
+
+// The document must be an object whose `cards`, when present (null included), is an array.
+void require_store_shape(const Json &document) {
+  if (!document.is_object())
+    throw InvalidDataError(STORE_FORMAT_ERROR_TEXT);
+  const Json *cards = member(document, "cards");
+  if (cards != nullptr && !cards->is_array())
+    throw InvalidDataError(STORE_FORMAT_ERROR_TEXT);
+}
+
+int64_t track_value(const Json &document, const char *key) {
+  const Json *value = member(document, key);
+  if (!is_set(value))
+    return DEFAULT_TRACK;
+  const auto track = read_integer(value);
+  if (!track)
+    throw InvalidDataError(STORE_FORMAT_ERROR_TEXT);
+  return std::max<int64_t>(1, *track);
+}
+
+bool names_compound(const Json &card, const char *key) {
+  return lower_ascii(text_form(member(card, key))).find("compound") != std::string::npos;
+}
+
+bool is_kept_card(const Json &card) {
+  return card.is_object() && !names_compound(card, "clip_type") && !names_compound(card, "asset_kind") &&
+         is_set(member(card, "style_only")) && is_set(member(card, "animation_stripped"));
+}
+
+// Kept elements are moved out of the parsed document, which is dropped afterwards.
+Json kept_elements(Json *list, bool (*keep)(const Json &)) {
+  Json kept = Json::array();
+  if (list == nullptr || !list->is_array())
+    return kept;
+  for (Json &element : *list)
+    if (keep(element))
+      kept.push_back(std::move(element));
+  return kept;
+}
+
+bool is_object_element(const Json &element) { return element.is_object(); }
+
+// Text is taken unchanged and a number as its decimal text; an empty value and any
+// other kind of value (true, a list, an object) give the default shortcut.
+std::string shortcut_text(const Json *value) {
+  if (is_set(value) && (value->is_string() || value->is_number()))
+    return text_form(value);
+  return DEFAULT_INSERT_SHORTCUT;
+}
+
+Json *mutable_member(Json &document, const char *key) {
+  const auto found = document.find(key);
+  return found == document.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+Json default_store() {
+  Json store = Json::object();
+  store["cards"] = Json::array();
+  store["sfx"] = Json::array();
+  store["insert_video_track"] = DEFAULT_TRACK;
+  store["insert_audio_track"] = DEFAULT_TRACK;
+  store["shortcut_insert_timeline"] = DEFAULT_INSERT_SHORTCUT;
+  store["ui_language"] = UI_LANGUAGE_ZH_TW;
+  return store;
+}
+
+void check_store_document(const Json &document) {
+  require_store_shape(document);
+  track_value(document, "insert_video_track");
+  track_value(document, "insert_audio_track");
+}
+
+Json store_from_text(std::string_view text) {
+  Json document = parse_json_text(text);
+  check_store_document(document);
+  Json store = Json::object();
+  store["cards"] = kept_elements(mutable_member(document, "cards"), is_kept_card);
+  store["sfx"] = kept_elements(mutable_member(document, "sfx"), is_object_element);
+  store["insert_video_track"] = track_value(document, "insert_video_track");
+  store["insert_audio_track"] = track_value(document, "insert_audio_track");
+  store["shortcut_insert_timeline"] = shortcut_text(member(document, "shortcut_insert_timeline"));
+  store["ui_language"] = normalize_ui_language(member(document, "ui_language"));
+  return store;
+}
+
+Json validated_store_from_path(const std::filesystem::path &path) { return store_from_text(read_file_bytes(path)); }
+
+std::filesystem::path last_good_store_path(const std::filesystem::path &main_file) {
+  std::filesystem::path name = main_file.stem();
+  name += ".last_good.json";
+  return main_file.parent_path() / name;
+}
+
+} // namespace nimbrel

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+// The bytes of the store file that this process last found to pass the reading
+// rules. A save compares the file with them and runs the rules again only when the
+// file changed since.
+namespace nimbrel {
+
+void remember_verified_store(const std::filesystem::path &path, std::string bytes);
+bool is_verified_store(const std::filesystem::path &path, std::string_view bytes);
+
+} // namespace nimbrel
