@@ -14,6 +14,7 @@
 #include "tests/tamsel/backend_error_text.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/running_mode.h"
+#include "trial_free_app/main/store/mark_range.h"
 #include "trial_free_app/tamsel/backend_deployment.h"
 #include "trial_free_app/tamsel/trial_tamsel.h"
 
@@ -103,6 +104,9 @@ TEST_F(BridgeEndToEnd, SelectedAudioPayloadCarriesWhatTheStoreReads) {
   EXPECT_EQ(audio["fps"].get<double>(), 25.0);
   ASSERT_TRUE(audio.at("properties").is_object());
   EXPECT_EQ(audio["properties"].value("Frames", ""), "37") << "1.5 s at 25 fps";
+  // The audio marks 4..40, bounded by the 37 frames of the sound, at the item's own rate.
+  EXPECT_EQ(audio_mark_range_from_payload(audio),
+            Json::parse(R"({"startFrame": 4, "endFrame": 36, "type": "audio", "fps": 25.0})"));
 }
 
 TEST_F(BridgeEndToEnd, ImportsAndInsertsThroughTheDeployedWorker) {

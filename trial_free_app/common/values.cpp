@@ -1,10 +1,16 @@
 #include "trial_free_app/common/values.h"
 
-#include <cerrno>
+#include <charconv>
+#include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#ifdef _WIN32
+#include <locale.h>
+#elif defined(__APPLE__)
+#include <xlocale.h>
+#endif
 
 namespace nimbrel {
 namespace {
@@ -51,6 +57,18 @@ bool is_decimal_number(std::string_view text) {
       return false;
   }
   return i == text.size();
+}
+
+// strtod in the C locale: the application object sets the user's locale, whose
+// decimal separator may not be a full stop. Underflow gives zero, overflow infinity.
+double c_locale_strtod(const std::string &text) {
+#ifdef _WIN32
+  static const _locale_t c_locale = _create_locale(LC_NUMERIC, "C");
+  return _strtod_l(text.c_str(), nullptr, c_locale);
+#else
+  static const locale_t c_locale = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+  return strtod_l(text.c_str(), nullptr, c_locale);
+#endif
 }
 
 } // namespace
@@ -106,7 +124,6 @@ std::optional<int64_t> parse_whole_decimal(std::string_view text) {
   const std::string digits(trimmed(text));
   if (!is_signed_digits(digits))
     return std::nullopt;
-  errno = 0;
   return static_cast<int64_t>(std::strtoll(digits.c_str(), nullptr, 10)); // saturates on overflow
 }
 
@@ -114,7 +131,7 @@ std::optional<double> parse_decimal_number(std::string_view text) {
   const std::string number(trimmed(text));
   if (!is_decimal_number(number))
     return std::nullopt;
-  const double value = std::strtod(number.c_str(), nullptr);
+  const double value = c_locale_strtod(number);
   if (!std::isfinite(value))
     return std::nullopt;
   return value;
@@ -166,11 +183,13 @@ double round_half_even(double value) { return std::nearbyint(value); }
 double round_to_tenth(double value) {
   if (!std::isfinite(value))
     return value;
-  // printf rounds the exact binary value, ties to even; reading it back gives the
-  // double nearest to that tenth.
+  // Fixed notation with one decimal rounds the exact binary value, ties to even;
+  // reading it back gives the double nearest to that tenth.
   char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.1f", value);
-  return std::strtod(buffer, nullptr);
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+  double rounded = value;
+  std::from_chars(buffer, written.ptr, rounded);
+  return rounded;
 }
 
 } // namespace nimbrel
