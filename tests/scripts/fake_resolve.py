@@ -138,14 +138,14 @@ class FakeOutput(FakeObject):
 
 
 class FakeTool(FakeObject):
-    def __init__(self, api, spec):
+    def __init__(self, api, layout):
         self.api = api
-        self.tool_id = spec["id"]
-        self.name = spec.get("name", spec["id"])
-        self.visible = spec.get("visible", True)
+        self.tool_id = layout["id"]
+        self.name = layout.get("name", layout["id"])
+        self.visible = layout.get("visible", True)
         self.inputs = [FakeInput(api, key, bool(value.get("animated")))
-                       for key, value in spec.get("inputs", {}).items()]
-        self.values = dict((key, value.get("value")) for key, value in spec.get("inputs", {}).items())
+                       for key, value in layout.get("inputs", {}).items()]
+        self.values = dict((key, value.get("value")) for key, value in layout.get("inputs", {}).items())
 
     def GetAttrs(self):
         return {"TOOLS_RegID": self.tool_id, "TOOLS_Name": self.name, "TOOLB_Visible": self.visible}
@@ -153,23 +153,23 @@ class FakeTool(FakeObject):
     def GetInputList(self):
         return dict((float(index + 1), value) for index, value in enumerate(self.inputs))
 
-    def spec(self):
+    def layout(self):
         inputs = dict((value.name, {"value": self.values.get(value.name), "animated": value.animated})
                       for value in self.inputs)
         return {"id": self.tool_id, "name": self.name, "visible": self.visible, "inputs": inputs}
 
 
 class FakeComp(FakeObject):
-    def __init__(self, api, spec, name="Composition 1"):
+    def __init__(self, api, layout, name="Composition 1"):
         self.api, self.name = api, name
-        self.tools = [FakeTool(api, tool) for tool in spec.get("tools", [])]
+        self.tools = [FakeTool(api, tool) for tool in layout.get("tools", [])]
 
     def GetToolList(self, selected=False, kind=None):
         tools = [tool for tool in self.tools if kind is None or tool.tool_id == kind]
         return dict((float(index + 1), tool) for index, tool in enumerate(tools))
 
-    def spec(self):
-        return {"tools": [tool.spec() for tool in self.tools]}
+    def layout(self):
+        return {"tools": [tool.layout() for tool in self.tools]}
 
 
 def title_comp_spec(title):
@@ -196,7 +196,7 @@ class FakeMediaPoolItem(FakeNamed):
         self.properties = dict(properties)
         self.properties.setdefault("Clip Name", name)
         self.marks = marks or {}
-        self.comp = comp  # spec of a title's composition
+        self.comp = comp  # layout of a title's composition
         self.timeline = timeline
 
     def GetMediaId(self):
@@ -298,8 +298,8 @@ class FakeMediaPool(FakeObject):
         except (OSError, ValueError, KeyError, TypeError):
             return False
         folder = self.AddSubFolder(self.current, bin_spec.get("name", "Bin"))
-        for spec in bin_spec.get("clips", []):
-            folder.clips.append(self.project.make_clip(spec, ""))
+        for layout in bin_spec.get("clips", []):
+            folder.clips.append(self.project.make_clip(layout, ""))
         return True
 
     def ImportTimelineFromFile(self, path, options=None):
@@ -313,12 +313,12 @@ class FakeMediaPool(FakeObject):
         while self.project.timeline_named(name if suffix == 1 else "%s %d" % (name, suffix)):
             suffix += 1
         timeline = self.project.add_timeline(name if suffix == 1 else "%s %d" % (name, suffix), drt["settings"])
-        for spec in drt["items"]:
-            source = FakeMediaPoolItem(self.api, spec["name"], {"File Path": "", "Type": "Fusion Title",
-                                                                "Frames": str(spec["duration"])},
-                                       comp=spec.get("comp"))
+        for layout in drt["items"]:
+            source = FakeMediaPoolItem(self.api, layout["name"], {"File Path": "", "Type": "Fusion Title",
+                                                                "Frames": str(layout["duration"])},
+                                       comp=layout.get("comp"))
             self.current.clips.append(source)
-            timeline.place(source, spec["kind"], spec["track"], spec["start"], spec["duration"], spec.get("comp"))
+            timeline.place(source, layout["kind"], layout["track"], layout["start"], layout["duration"], layout.get("comp"))
         self.project.current_timeline = timeline
         return timeline
 
@@ -388,16 +388,16 @@ class FakeTimelineItem(FakeNamed):
         if comp is None:
             return False
         with open(path, "w", encoding="utf-8") as handle:
-            json.dump({"fake_resolve_comp": comp.spec()}, handle)
+            json.dump({"fake_resolve_comp": comp.layout()}, handle)
         return True
 
     def ImportFusionComp(self, path):
         try:
             with open(path, encoding="utf-8") as handle:
-                spec = json.load(handle)["fake_resolve_comp"]
+                layout = json.load(handle)["fake_resolve_comp"]
         except (OSError, ValueError, KeyError):
             return None
-        comp = FakeComp(self.api, spec, "Composition %d" % (len(self.comps) + 1))
+        comp = FakeComp(self.api, layout, "Composition %d" % (len(self.comps) + 1))
         self.comps.append(comp)
         return comp
 
@@ -484,7 +484,7 @@ class FakeTimeline(FakeNamed):
         if export_type != EXPORT_DRT:
             return False
         items = [{"name": item.name, "kind": item.kind, "track": item.track, "start": item.start,
-                  "duration": item.duration, "comp": item.loaded_comp().spec() if item.comps else None}
+                  "duration": item.duration, "comp": item.loaded_comp().layout() if item.comps else None}
                  for kind in ("video", "audio") for track in self.tracks[kind] for item in track]
         with open(path, "w", encoding="utf-8") as handle:
             json.dump({"fake_resolve_drt": {"settings": self.settings(), "items": items}}, handle)
@@ -550,21 +550,21 @@ def timecode_to_frame(timecode, fps, drop):
 
 
 class FakeProject(FakeNamed):
-    def __init__(self, api, spec, base_folder):
-        self.api, self.name = api, spec.get("name", "Project")
+    def __init__(self, api, layout, base_folder):
+        self.api, self.name = api, layout.get("name", "Project")
         self.uid = new_uid("project")
         self.base_folder = base_folder
         self.timelines = []
         self.current_timeline = None
         self.pool = FakeMediaPool(api, self)
-        timeline_spec = spec.get("timeline")
+        timeline_spec = layout.get("timeline")
         self.settings = dict(timeline_spec or {})
         if timeline_spec is not None:
             self.current_timeline = self.add_timeline(timeline_spec.get("name", "Timeline 1"), timeline_spec)
             for item in timeline_spec.get("items", []):
                 filler = FakeMediaPoolItem(api, "filler", {"File Path": "", "Frames": str(item["duration"])})
                 self.current_timeline.place(filler, item["kind"], item["track"], item["start"], item["duration"], None)
-        for clip_spec in spec.get("clips", []):
+        for clip_spec in layout.get("clips", []):
             folder = self.pool.root
             if clip_spec.get("folder"):
                 folder = next((f for f in self.pool.root.folders if f.name == clip_spec["folder"]), None)
@@ -574,21 +574,21 @@ class FakeProject(FakeNamed):
             if clip_spec.get("selected"):
                 self.pool.selected.append(clip)
 
-    def make_clip(self, spec, base_folder):
-        if "title" in spec:
-            properties = {"File Path": "", "Type": spec.get("type", "Fusion Title"),
-                          "Frames": str(spec.get("frames", 120)), "FPS": spec.get("fps", 24.0)}
-            properties.update(spec.get("properties", {}))
-            return FakeMediaPoolItem(self.api, spec["name"], properties, spec.get("uid"),
-                                     comp=title_comp_spec(spec["title"]))
-        path = spec.get("file_path", "")
+    def make_clip(self, layout, base_folder):
+        if "title" in layout:
+            properties = {"File Path": "", "Type": layout.get("type", "Fusion Title"),
+                          "Frames": str(layout.get("frames", 120)), "FPS": layout.get("fps", 24.0)}
+            properties.update(layout.get("properties", {}))
+            return FakeMediaPoolItem(self.api, layout["name"], properties, layout.get("uid"),
+                                     comp=title_comp_spec(layout["title"]))
+        path = layout.get("file_path", "")
         if path and not os.path.isabs(path):
             path = os.path.join(base_folder, path)
-        fps = spec.get("fps", 24.0)
-        properties = audio_properties(path, fps, spec.get("frames"), spec.get("audio_channels", 2))
-        properties["Type"] = spec.get("type", "Audio")
-        properties.update(spec.get("properties", {}))
-        return FakeMediaPoolItem(self.api, spec["name"], properties, spec.get("uid"), marks=spec.get("marks"))
+        fps = layout.get("fps", 24.0)
+        properties = audio_properties(path, fps, layout.get("frames"), layout.get("audio_channels", 2))
+        properties["Type"] = layout.get("type", "Audio")
+        properties.update(layout.get("properties", {}))
+        return FakeMediaPoolItem(self.api, layout["name"], properties, layout.get("uid"), marks=layout.get("marks"))
 
     def add_timeline(self, name, settings):
         timeline = FakeTimeline(self.api, self, name, settings)
