@@ -5,6 +5,7 @@
 
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/running_mode.h"
 
 namespace nimbrel {
@@ -77,7 +78,8 @@ TEST(DataFolders, AFileInThePlaceOfTheFirstFolderStopsTheLayoutBeforeTheOthers) 
 
 TEST(DataFolders, ADevelopmentRunReadsTheResourcesOfTheSourceTree) {
   EXPECT_EQ(resource_root(), source_root() / "resources");
-  EXPECT_EQ(app_icon_path(), resource_root() / "assets" / "icons" / "Tessora_pro.ico");
+  EXPECT_EQ(app_icon_path(),
+            resource_root() / "assets" / "icons" / (IS_MACOS ? "Tessora_pro.icns" : "Tessora_pro.ico"));
 }
 
 } // namespace

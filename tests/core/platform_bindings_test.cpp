@@ -37,11 +37,15 @@ TEST(PlatformBindings, TheNativeValuesAreThoseOfThePlatforms) {
   EXPECT_EQ(MAC_RELEVANT_MODIFIERS & 0x10000, 0u); // Caps Lock is ignored
 }
 
-TEST(PlatformBindings, ThisPlatformHasNeitherNativeShortcutBinding) {
+TEST(PlatformBindings, OnlyTheirOwnPlatformHasTheNativeShortcutBindings) {
+#ifdef __linux__
   EXPECT_FALSE(IS_WINDOWS);
   EXPECT_FALSE(IS_MACOS);
-  EXPECT_EQ(user32_binding(), nullptr);
-  EXPECT_EQ(coregraphics_binding(), nullptr);
+#endif
+  EXPECT_EQ(user32_binding() != nullptr, IS_WINDOWS);
+  if (!IS_MACOS) {
+    EXPECT_EQ(coregraphics_binding(), nullptr);
+  }
 }
 
 TEST(PlatformBindings, OnlyMacOSGetsTheScaleFactorDefaultAndOnlyWhenItIsAbsent) {

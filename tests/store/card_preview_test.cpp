@@ -200,6 +200,17 @@ TEST_F(ReadablePreviewTest, StillsInTheShippedFoldersAreShownAsTheyAre) {
   EXPECT_TRUE(recorded_events(folders_.log()).empty());
 }
 
+// Packaged, the data folder is the executable's folder, which is also the resource
+// folder: the cards imported there must still get their readable previews.
+TEST(PreviewPaths, TheResourceFolderIsReadOnlyUnlessTheDataLiesInIt) {
+  testing::TempDir dir;
+  for (const char *folder : {"app", "app/baseline_preview_cache", "data"})
+    fs::create_directories(dir / folder);
+  const fs::path app = dir / "app", baseline = dir / "app" / "baseline_preview_cache";
+  EXPECT_EQ(read_only_preview_folders(app, app, baseline), std::vector<fs::path>{baseline});
+  EXPECT_EQ(read_only_preview_folders(app, dir / "data", baseline), (std::vector<fs::path>{baseline, app}));
+}
+
 TEST(PreviewPaths, FallBackToTheShippedPreviewsByFileName) {
   testing::TempDir dir;
   testing::write_text_file(dir / "still.jpg", "image");

@@ -17,8 +17,7 @@ std::string non_empty(std::string message, const char *fallback) {
 
 std::string demangled(const std::type_info &type) {
   int status = 0;
-  std::unique_ptr<char, void (*)(void *)> name(
-      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
   std::string text = (status == 0 && name) ? name.get() : type.name();
   // std::throw_with_nested wraps the thrown type; report the type that was thrown.
   constexpr std::string_view nested = "std::_Nested_exception<";
@@ -69,8 +68,7 @@ FileSystemError FileSystemError::from_errno(const std::filesystem::path &path) {
   return FileSystemError(std::error_code(errno, std::generic_category()), path);
 }
 
-RuntimeError::RuntimeError(const std::string &message)
-    : std::runtime_error(non_empty(message, "runtime error")) {}
+RuntimeError::RuntimeError(const std::string &message) : std::runtime_error(non_empty(message, "runtime error")) {}
 
 std::string exception_type_name(const std::exception &error) { return demangled(typeid(error)); }
 

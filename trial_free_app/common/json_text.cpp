@@ -7,43 +7,12 @@
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/platform.h"
+#include "trial_free_app/common/utf8_text.h"
 
 namespace nimbrel {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-
-// Length of the UTF-8 sequence starting at text[at], or 0 when it is not valid.
-size_t utf8_sequence_length(std::string_view text, size_t at) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  size_t length = 0;
-  uint32_t code = 0;
-  if (lead < 0x80)
-    return 1;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size())
-    return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80)
-      return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-  return (overlong || surrogate || code > 0x10FFFF) ? 0 : length;
-}
 
 void append_escaped(std::string &out, std::string_view text) {
   out += '"';
@@ -135,8 +104,7 @@ void append_double(std::string &out, double value) {
 
 class Writer {
 public:
-  Writer(std::string &out, bool pretty, std::string_view newline)
-      : out_(out), pretty_(pretty), newline_(newline) {}
+  Writer(std::string &out, bool pretty, std::string_view newline) : out_(out), pretty_(pretty), newline_(newline) {}
 
   void write(const Json &value, int depth) {
     switch (value.type()) {
@@ -147,8 +115,7 @@ public:
     case Json::value_t::number_integer: append_integer(out_, value.get<int64_t>()); break;
     case Json::value_t::number_unsigned: append_integer(out_, value.get<uint64_t>()); break;
     case Json::value_t::number_float: append_double(out_, value.get<double>()); break;
-    case Json::value_t::binary:
-      throw InvalidDataError("JSON cannot hold binary data");
+    case Json::value_t::binary: throw InvalidDataError("JSON cannot hold binary data");
     case Json::value_t::null:
     case Json::value_t::discarded: out_ += "null"; break;
     }

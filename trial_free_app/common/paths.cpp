@@ -144,6 +144,14 @@ std::optional<fs::path> relative_path_under(const fs::path &path, const fs::path
   return relative;
 }
 
+bool lies_under(const fs::path &path, const fs::path &folder) {
+  try {
+    return relative_path_under(canonical_path(path), canonical_path(folder)).has_value();
+  } catch (const FileSystemError &) {
+    return false;
+  }
+}
+
 bool is_existing_file(const fs::path &path) {
   std::error_code error;
   return fs::is_regular_file(path, error);

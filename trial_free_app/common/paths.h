@@ -33,7 +33,11 @@ bool same_path_text(const std::filesystem::path &a, const std::filesystem::path 
 // `path` relative to `root` by components as above, or nullopt when it does not lie
 // under (or equal) `root`.
 std::optional<std::filesystem::path> relative_path_under(const std::filesystem::path &path,
-                                                        const std::filesystem::path &root);
+                                                         const std::filesystem::path &root);
+
+// True when `path` lies in `folder` (or is it), both made canonical first; false
+// when either cannot be resolved.
+bool lies_under(const std::filesystem::path &path, const std::filesystem::path &folder);
 
 // True for an existing regular file (links followed); never throws.
 bool is_existing_file(const std::filesystem::path &path);

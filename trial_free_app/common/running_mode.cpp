@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-
 #include "trial_free_app/common/paths.h"
 
 #ifdef _WIN32

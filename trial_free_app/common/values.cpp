@@ -1,7 +1,6 @@
 #include "trial_free_app/common/values.h"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <limits>

@@ -8,6 +8,7 @@
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/running_mode.h"
 #include "trial_free_app/main/core/constants.h"
+#include "trial_free_app/main/core/event_text.h"
 
 namespace nimbrel {
 namespace fs = std::filesystem;
@@ -38,8 +39,8 @@ Json runtime_event_record(const std::string &event, const Json &payload) {
 Json exception_fields(std::exception_ptr error, Json leading) {
   const ErrorReport report = describe_exception(error);
   leading["exception_type"] = report.type;
-  leading["exception"] = report.message;
-  leading["traceback"] = report.traceback;
+  leading["exception"] = event_text(report.message);
+  leading["traceback"] = event_text(report.traceback);
   return leading;
 }
 
@@ -50,10 +51,7 @@ void write_runtime_event(const std::string &event, const Json &payload) noexcept
     const Json record = runtime_event_record(event, payload);
     const std::string line = json_compact(record);
     append_to_file(folder / RUNTIME_LOG_NAME, line + std::string(platform_newline()));
-    const fs::path latest = folder / LATEST_RESULT_NAME;
-    const fs::path temp = process_temp_path(latest);
-    write_file_synced(temp, json_pretty(record));
-    replace_file(temp, latest);
+    write_file_atomically(folder / LATEST_RESULT_NAME, json_pretty(record));
   } catch (...) {
     // Writing an event never interrupts the caller.
   }

@@ -12,6 +12,7 @@
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/core/event_text.h"
 #include "trial_free_app/main/core/legacy_migration.h"
 #include "trial_free_app/main/core/message_box.h"
 #include "trial_free_app/main/core/process_arguments.h"
@@ -41,12 +42,13 @@ RememberedError prepare_data_folders() {
   try {
     ensure_portable_data_layout();
     const bool migrated = migrate_legacy_local_data();
-    write_runtime_event("portable_data_ready",
-                        Json{{"data_dir", path_to_text(local_data_dir())}, {"legacy_data_migrated", migrated}});
+    write_runtime_event("portable_data_ready", Json{{"data_dir", event_text(path_to_text(local_data_dir()))},
+                                                    {"legacy_data_migrated", migrated}});
   } catch (...) {
     failure.remember(std::current_exception());
-    write_runtime_event("portable_data_failed",
-                        exception_fields(std::current_exception(), Json{{"data_dir", path_to_text(local_data_dir())}}));
+    write_runtime_event(
+        "portable_data_failed",
+        exception_fields(std::current_exception(), Json{{"data_dir", event_text(path_to_text(local_data_dir()))}}));
   }
   return failure;
 }

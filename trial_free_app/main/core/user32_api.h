@@ -3,8 +3,15 @@
 #include <cstdint>
 
 // The four user32 functions behind the Windows system-wide shortcut, as one small
-// interface of ours, with the Windows values they are called with. The values exist
-// on every platform so the shortcut logic can be driven with a fake anywhere.
+// interface of ours, with the Windows values they are called with. On Windows the
+// values are the system header's own; elsewhere they are defined here with the same
+// names and values, so the shortcut logic can be driven with a fake anywhere.
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 namespace nimbrel {
 
 inline constexpr uint32_t WM_HOTKEY = 0x0312;
@@ -19,6 +26,11 @@ inline constexpr int32_t VK_MENU = 0x12;
 inline constexpr int32_t VK_SHIFT = 0x10;
 inline constexpr int32_t VK_LWIN = 0x5B;
 inline constexpr int32_t VK_RWIN = 0x5C;
+
+} // namespace nimbrel
+#endif
+
+namespace nimbrel {
 
 // The fields of a Windows MSG record.
 struct WindowsMessage {

@@ -19,20 +19,12 @@ std::optional<fs::path> existing_file_named(const Json &asset, const char *key) 
   return candidate;
 }
 
-bool lies_inside(const fs::path &candidate, const fs::path &folder) {
-  try {
-    return relative_path_under(canonical_path(candidate), canonical_path(folder)).has_value();
-  } catch (const FileSystemError &) {
-    return false;
-  }
-}
-
 } // namespace
 
 std::optional<fs::path> resolve_trial_audio_source_path(const Json &asset) {
   const fs::path managed_folder = audio_source_dir();
   for (const char *key : {"managed_file_path", "file_path"})
-    if (auto candidate = existing_file_named(asset, key); candidate && lies_inside(*candidate, managed_folder))
+    if (auto candidate = existing_file_named(asset, key); candidate && lies_under(*candidate, managed_folder))
       return candidate;
   for (const char *key : {"original_file_path", "file_path"})
     if (auto candidate = existing_file_named(asset, key))

@@ -9,8 +9,8 @@
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/core/event_text.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
-#include "trial_free_app/main/store/event_text.h"
 #include "trial_free_app/main/store/readable_crop.h"
 
 namespace nimbrel {
@@ -23,17 +23,6 @@ fs::path readable_preview_target(const fs::path &source) {
   fs::path name = source.stem();
   name += "_readable_v1.png";
   return source.parent_path() / name;
-}
-
-bool lies_in_any(const fs::path &path, const std::vector<fs::path> &folders) {
-  try {
-    const fs::path canonical = canonical_path(path);
-    for (const fs::path &folder : folders)
-      if (relative_path_under(canonical, canonical_path(folder)))
-        return true;
-  } catch (const FileSystemError &) {
-  }
-  return false;
 }
 
 int64_t modified_ns(const fs::path &path) {
@@ -120,16 +109,26 @@ fs::path remap_preview_path(const Json &asset, bool waveform) {
   return fallback / name;
 }
 
+std::vector<fs::path> read_only_preview_folders(const fs::path &resource_folder, const fs::path &data_folder,
+                                                const fs::path &baseline_folder) {
+  std::vector<fs::path> folders{baseline_folder};
+  if (!lies_under(data_folder, resource_folder))
+    folders.push_back(resource_folder);
+  return folders;
+}
+
 fs::path readable_card_preview_path(const Json &card, const fs::path &source_path) {
-  return readable_card_preview_path(card, source_path, {resource_root(), baseline_preview_root()});
+  return readable_card_preview_path(
+      card, source_path, read_only_preview_folders(resource_root(), local_data_dir(), baseline_preview_root()));
 }
 
 fs::path readable_card_preview_path(const Json &card, const fs::path &source_path,
                                     const std::vector<fs::path> &read_only_folders) {
   if (!is_set(member(card, "style_only")) || !is_existing_file(source_path))
     return source_path;
-  if (lies_in_any(source_path, read_only_folders))
-    return source_path;
+  for (const fs::path &folder : read_only_folders)
+    if (lies_under(source_path, folder))
+      return source_path;
   try {
     return make_readable_preview(source_path, readable_preview_target(source_path));
   } catch (const std::exception &error) {

@@ -21,6 +21,13 @@ std::filesystem::path remap_preview_path(const Json &asset, bool waveform = fals
 // written there.
 std::filesystem::path readable_card_preview_path(const Json &card, const std::filesystem::path &source_path);
 
+// The folders whose stills are shown as they are: the shipped preview folder, and the
+// resource folder unless the data folder lies in it (a packaged program keeps its
+// data beside the executable, which is also its resource folder).
+std::vector<std::filesystem::path> read_only_preview_folders(const std::filesystem::path &resource_folder,
+                                                             const std::filesystem::path &data_folder,
+                                                             const std::filesystem::path &baseline_folder);
+
 // The same, with the folders that are never written given by the caller.
 std::filesystem::path readable_card_preview_path(const Json &card, const std::filesystem::path &source_path,
                                                  const std::vector<std::filesystem::path> &read_only_folders);

@@ -1,12 +1,9 @@
 #include "trial_free_app/main/store/verified_store_bytes.h"
 
-#include <mutex>
-
 namespace nimbrel {
 namespace {
 
 struct VerifiedStore {
-  std::mutex lock;
   std::filesystem::path path;
   std::string bytes;
 };
@@ -20,14 +17,12 @@ VerifiedStore &verified() {
 
 void remember_verified_store(const std::filesystem::path &path, std::string bytes) {
   VerifiedStore &store = verified();
-  const std::lock_guard<std::mutex> guard(store.lock);
   store.path = path;
   store.bytes = std::move(bytes);
 }
 
 bool is_verified_store(const std::filesystem::path &path, std::string_view bytes) {
   VerifiedStore &store = verified();
-  const std::lock_guard<std::mutex> guard(store.lock);
   return !store.path.empty() && store.path == path && store.bytes == bytes;
 }
 
