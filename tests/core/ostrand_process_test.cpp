@@ -2,7 +2,7 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
-#include "tests/core/logged_events.h"
+#include "tests/support/logged_events.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/paths.h"
 

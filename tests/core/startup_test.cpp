@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include "tests/core/logged_events.h"
+#include "tests/support/logged_events.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"

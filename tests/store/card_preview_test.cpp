@@ -15,7 +15,7 @@ namespace nimbrel {
 namespace {
 namespace fs = std::filesystem;
 using testing::folder_entries;
-using testing::recorded_events;
+using testing::logged_events;
 
 QImage filled(int width, int height, QColor colour) {
   QImage image(width, height, QImage::Format_RGBA8888);
@@ -128,7 +128,7 @@ TEST_F(ReadablePreviewTest, WritesTheCutStillBesideItAndRecordsIt) {
   EXPECT_TRUE(written.hasAlphaChannel());
   EXPECT_EQ(written.pixelColor(100 - 83, 40 - 26), QColor(240, 240, 240));
 
-  const auto events = recorded_events(folders_.log(), "card_preview_crop_finished");
+  const auto events = logged_events(folders_.log(), "card_preview_crop_finished");
   ASSERT_EQ(events.size(), 1u);
   Json expected = Json::object();
   expected["source_path"] = still_.string();
@@ -159,7 +159,7 @@ TEST_F(ReadablePreviewTest, CardsThatAreNotStyleOnlyKeepTheirStill) {
   EXPECT_EQ(preview(Json{{"style_only", false}}), still_);
   EXPECT_EQ(preview(Json::object()), still_);
   EXPECT_EQ(readable_card_preview_path(STYLE_CARD, cards_ / "missing.png"), cards_ / "missing.png");
-  EXPECT_TRUE(recorded_events(folders_.log()).empty());
+  EXPECT_TRUE(logged_events(folders_.log()).empty());
 }
 
 TEST_F(ReadablePreviewTest, StillsThatNeedNoCutWriteNothingAndRecordNothing) {
@@ -168,7 +168,7 @@ TEST_F(ReadablePreviewTest, StillsThatNeedNoCutWriteNothingAndRecordNothing) {
   save_png(filled(64, 64, Qt::white), still_);
   EXPECT_EQ(preview(), still_);
   EXPECT_EQ(folder_entries(cards_.path()), std::vector<std::string>{"card_7.png"});
-  EXPECT_TRUE(recorded_events(folders_.log()).empty());
+  EXPECT_TRUE(logged_events(folders_.log()).empty());
 }
 
 TEST_F(ReadablePreviewTest, AStillThatCannotBeDecodedIsRecordedAndKept) {
@@ -177,7 +177,7 @@ TEST_F(ReadablePreviewTest, AStillThatCannotBeDecodedIsRecordedAndKept) {
   save_png(title_still(), still_);
   fs::create_directories(target_ / "blocked"); // the preview cannot be written
   EXPECT_EQ(preview(), still_);
-  const auto events = recorded_events(folders_.log(), "card_preview_crop_failed");
+  const auto events = logged_events(folders_.log(), "card_preview_crop_failed");
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0]["payload"]["source_path"], still_.string());
   EXPECT_EQ(events[0]["payload"]["exception_type"], "InvalidDataError");
@@ -197,7 +197,7 @@ TEST_F(ReadablePreviewTest, StillsInTheShippedFoldersAreShownAsTheyAre) {
   EXPECT_EQ(readable_card_preview_path(STYLE_CARD, cards_ / "alias" / "cards" / "card_7.png", {shipped_.path()}),
             cards_ / "alias" / "cards" / "card_7.png");
   EXPECT_EQ(folder_entries(shipped_ / "cards"), std::vector<std::string>{"card_7.png"});
-  EXPECT_TRUE(recorded_events(folders_.log()).empty());
+  EXPECT_TRUE(logged_events(folders_.log()).empty());
 }
 
 // Packaged, the data folder is the executable's folder, which is also the resource

@@ -10,8 +10,8 @@ namespace nimbrel {
 namespace {
 namespace fs = std::filesystem;
 using testing::folder_entries;
+using testing::logged_events;
 using testing::read_text_file;
-using testing::recorded_events;
 using testing::write_text_file;
 
 // "trial_assets.json.broken-<yyyyMMdd_HHmmss>"
@@ -34,14 +34,14 @@ TEST(StoreLoading, WithoutAStoreFileGivesTheDefaultsAndWritesNothing) {
   fs::create_directories(local_store_path()); // a folder where the file would be
   write_text_file(last_good_store_path(local_store_path()), LAST_GOOD_TEXT);
   EXPECT_EQ(load_local_store(), default_store());
-  EXPECT_TRUE(recorded_events(folders.log()).empty());
+  EXPECT_TRUE(logged_events(folders.log()).empty());
 }
 
 TEST(StoreLoading, ReadsTheMainFile) {
   testing::IsolatedFolders folders;
   write_text_file(local_store_path(), "\xEF\xBB\xBF{\"insert_audio_track\": 5}");
   EXPECT_EQ(load_local_store()["insert_audio_track"], 5);
-  EXPECT_TRUE(recorded_events(folders.log()).empty());
+  EXPECT_TRUE(logged_events(folders.log()).empty());
 }
 
 class BrokenMainFile : public ::testing::TestWithParam<std::pair<const char *, std::string>> {};
@@ -59,7 +59,7 @@ TEST_P(BrokenMainFile, FallsBackToTheLastGoodCopyAndRepairsTheMainFile) {
   EXPECT_EQ(store, validated_store_from_path(copy));
   EXPECT_EQ(store["sfx"][0]["id"], "kept");
 
-  const auto events = recorded_events(folders.log());
+  const auto events = logged_events(folders.log());
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0]["event"], "store_load_failed");
   EXPECT_EQ(json_compact(events[0]["payload"]),
@@ -131,8 +131,8 @@ TEST_P(UnreadableLastGoodCopy, FailsTheLoadAndChangesNothing) {
   }
   EXPECT_EQ(folder_entries(folders.data()), before);
   EXPECT_EQ(read_text_file(local_store_path()), "{broken");
-  ASSERT_EQ(recorded_events(folders.log()).size(), 1u);
-  EXPECT_EQ(recorded_events(folders.log())[0]["event"], "store_load_failed");
+  ASSERT_EQ(logged_events(folders.log()).size(), 1u);
+  EXPECT_EQ(logged_events(folders.log())[0]["event"], "store_load_failed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, UnreadableLastGoodCopy,

@@ -13,31 +13,6 @@ namespace fs = std::filesystem;
 
 const char FAKE_WAV_BODY[] = "printf 'RIFF\\044\\000\\000\\000WAVEfmt ' > \"$out\"; head -c 40 /dev/zero >> \"$out\"";
 
-std::vector<Json> recorded_events(const fs::path &log_folder) {
-  std::vector<Json> events;
-  std::istringstream lines(read_text_file(log_folder / RUNTIME_LOG_NAME));
-  for (std::string line; std::getline(lines, line);)
-    if (!line.empty())
-      events.push_back(parse_json_text(line));
-  return events;
-}
-
-std::vector<Json> recorded_events(const fs::path &log_folder, const std::string &name) {
-  std::vector<Json> events = recorded_events(log_folder);
-  events.erase(std::remove_if(events.begin(), events.end(), [&](const Json &e) { return e["event"] != name; }),
-               events.end());
-  return events;
-}
-
-std::vector<std::string> folder_entries(const fs::path &folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto &entry : fs::directory_iterator(folder, error))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 void write_script(const fs::path &path, const std::string &body) {
   write_text_file(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body + "\n");
   fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);

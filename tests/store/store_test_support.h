@@ -4,19 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/logged_events.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/json_text.h"
 
 // Shared pieces of the store and media tests.
 namespace nimbrel::testing {
-
-// The events recorded so far in the event log of `log_folder`, oldest first.
-std::vector<Json> recorded_events(const std::filesystem::path &log_folder);
-// Only the events named `name`.
-std::vector<Json> recorded_events(const std::filesystem::path &log_folder, const std::string &name);
-
-// Names of the entries of a folder, sorted.
-std::vector<std::string> folder_entries(const std::filesystem::path &folder);
 
 // A stand-in for ffmpeg: a shell script named "ffmpeg", alone on the search path for
 // the fake's lifetime. It logs its arguments, then runs `body`, in which $out is its

@@ -1,5 +1,6 @@
 #include "tests/support/test_env.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,15 @@ IsolatedFolders::IsolatedFolders()
     : root_(temp_.path()), data_("TESSORA_TRIAL_DATA_DIR", (root_ / "data").string()),
       log_("TESSORA_TRIAL_TEST_DIR", (root_ / "log").string()),
       local_("LOCALAPPDATA", (root_ / "localappdata").string()), roaming_("APPDATA", (root_ / "appdata").string()) {}
+
+std::vector<std::string> folder_entries(const fs::path &folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto &entry : fs::directory_iterator(folder, error))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 std::string read_text_file(const fs::path &path) {
   std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QTemporaryDir>
 
@@ -48,6 +49,9 @@ private:
   std::filesystem::path root_;
   ScopedEnv data_, log_, local_, roaming_;
 };
+
+// Names of the entries of a folder, sorted; none when it cannot be listed.
+std::vector<std::string> folder_entries(const std::filesystem::path &folder);
 
 std::string read_text_file(const std::filesystem::path &path);
 void write_text_file(const std::filesystem::path &path, const std::string &text);

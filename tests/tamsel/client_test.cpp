@@ -24,14 +24,6 @@ struct RecordedEvent {
   std::string payload; // compact JSON: shows member order and number forms
 };
 
-std::vector<std::string> file_names_in(const fs::path &folder) {
-  std::vector<std::string> names;
-  for (const auto &entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 class ClientTest : public ::testing::Test {
 protected:
   fs::path state_dir() const { return folders.local_app_data() / "Tessora"; }
@@ -211,7 +203,7 @@ TEST_F(ClientTest, ClaimsAndDropsResultsOfOtherRequestsThenReturnsItsOwn) {
   EXPECT_EQ(events[0].payload.rfind(R"({"command":"get_selected_audio","ok":true,"elapsed_seconds":)", 0), 0u);
   EXPECT_TRUE(payload.at("elapsed_seconds").is_number_float());
   EXPECT_LT(payload.at("elapsed_seconds").get<double>(), 1.0);
-  EXPECT_EQ(file_names_in(state_dir()), (std::vector<std::string>{"free_backend_probe_state.json"}))
+  EXPECT_EQ(testing::folder_entries(state_dir()), (std::vector<std::string>{"free_backend_probe_state.json"}))
       << "no result file and no claimed file is left";
 }
 
@@ -259,7 +251,7 @@ TEST_F(ClientTest, AnUnreadableResultEndsTheCallAndIsDeleted) {
     EXPECT_EQ(std::string(error.what()).rfind("讀取 Resolve backend 回傳資料失敗：", 0), 0u);
     EXPECT_THROW(std::rethrow_if_nested(error), InvalidDataError);
   }
-  EXPECT_EQ(file_names_in(state_dir()), (std::vector<std::string>{"free_backend_probe_state.json"}));
+  EXPECT_EQ(testing::folder_entries(state_dir()), (std::vector<std::string>{"free_backend_probe_state.json"}));
   EXPECT_TRUE(events.empty());
 }
 
@@ -305,7 +297,7 @@ TEST_F(ClientTest, UsesOnlyPlainFileNamesTheStateGives) {
     EXPECT_NO_THROW(client.execute("ping", Json(), 2.0));
     EXPECT_EQ(peer.taken().size(), 1u);
   }
-  EXPECT_EQ(file_names_in(folders.local_app_data()), (std::vector<std::string>{"Tessora"}));
+  EXPECT_EQ(testing::folder_entries(folders.local_app_data()), (std::vector<std::string>{"Tessora"}));
   EXPECT_FALSE(fs::exists(outside));
 }
 
@@ -315,7 +307,7 @@ TEST(ClientFiles, WriteJsonAtomicCreatesTheFolderAndLeavesNoTemporary) {
   TrialTamsel::_write_json_atomic(target, {{"x", 1.5}, {"名", "字"}});
   TrialTamsel::_write_json_atomic(target, {{"x", -6.0}});
   EXPECT_EQ(testing::read_text_file(target), R"({"x":-6.0})");
-  EXPECT_EQ(file_names_in(target.parent_path()), (std::vector<std::string>{"request.json"}));
+  EXPECT_EQ(testing::folder_entries(target.parent_path()), (std::vector<std::string>{"request.json"}));
 }
 
 } // namespace

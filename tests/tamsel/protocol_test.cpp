@@ -6,6 +6,7 @@
 
 #include "tests/support/test_env.h"
 #include "tests/tamsel/scripted_peer.h"
+#include "trial_free_app/common/errors.h"
 #include "trial_free_app/tamsel/trial_tamsel.h"
 
 namespace nimbrel {
@@ -75,6 +76,15 @@ TEST(BridgeFiles, OnlyPlainDistinctNamesReplaceTheDefaults) {
     EXPECT_EQ(chosen.command, names.command) << json_compact(names.state);
     EXPECT_EQ(chosen.result, names.result) << json_compact(names.state);
   }
+}
+
+TEST(Request, EmptyParametersBecomeTheEmptyObjectAndOthersMustBeAnObject) {
+  for (const Json &empty : {Json(), Json::array(), Json::object(), Json(false)})
+    EXPECT_EQ(backend_request("id", "ping", empty, 1.0)["params"], Json::object()) << empty;
+  const Json params = {{"file_path", "/a.wav"}, {"track_index", 2}};
+  EXPECT_EQ(backend_request("id", "insert_audio", params, 1.0)["params"], params);
+  EXPECT_THROW(backend_request("id", "ping", Json::array({1}), 1.0), InvalidDataError);
+  EXPECT_THROW(backend_request("id", "ping", Json("text"), 1.0), InvalidDataError);
 }
 
 TEST(BridgeStateDir, FirstNonEmptyOfLocalAppDataAndTempTakenAsTheyAre) {

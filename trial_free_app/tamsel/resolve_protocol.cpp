@@ -1,8 +1,8 @@
 #include "trial_free_app/tamsel/resolve_protocol.h"
 
 #include <set>
-#include <stdexcept>
 
+#include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/values.h"
@@ -67,13 +67,13 @@ bool is_compatible_state(const BackendState &state) {
 
 BackendRequest backend_request(const std::string &request_id, const std::string &command, const Json &params,
                                double created_at) {
-  if (!params.is_null() && !params.is_object())
-    throw std::invalid_argument("the parameters of a Resolve command must be an object");
+  if (is_set(params) && !params.is_object())
+    throw InvalidDataError("the parameters of a Resolve command must be an object");
   BackendRequest request = Json::object();
   request["schema"] = PROTOCOL_SCHEMA;
   request["request_id"] = request_id;
   request["command"] = command;
-  request["params"] = params.is_object() ? params : Json::object();
+  request["params"] = is_set(params) ? params : Json::object();
   request["created_at"] = created_at;
   return request;
 }

@@ -1,4 +1,4 @@
-#include "tests/core/logged_events.h"
+#include "tests/support/logged_events.h"
 
 #include <sstream>
 
@@ -11,8 +11,17 @@ std::vector<Json> logged_events(const std::filesystem::path &folder) {
   std::vector<Json> events;
   std::istringstream lines(read_text_file(folder / RUNTIME_LOG_NAME));
   for (std::string line; std::getline(lines, line);)
-    events.push_back(parse_json_text(line));
+    if (!line.empty())
+      events.push_back(parse_json_text(line));
   return events;
+}
+
+std::vector<Json> logged_events(const std::filesystem::path &folder, const std::string &event) {
+  std::vector<Json> records;
+  for (Json &record : logged_events(folder))
+    if (record["event"] == event)
+      records.push_back(std::move(record));
+  return records;
 }
 
 std::vector<std::string> logged_event_names(const std::filesystem::path &folder) {
