@@ -371,7 +371,13 @@ class Session(object):
         return values_of(timeline.GetItemListInTrack(kind, track))
 
     def remove_placed(self, timeline, item):
-        _quietly(lambda: timeline.DeleteClips([item], False))
+        # DeleteClips is refused on the Fairlight page; the edit page takes it. The
+        # caller's preserved_view puts the user's page back afterwards.
+        if _quietly(lambda: timeline.DeleteClips([item], False)):
+            return
+        _quietly(lambda: self.resolve.OpenPage("edit"))
+        if not _quietly(lambda: timeline.DeleteClips([item], False)):
+            warn("could not take the title of a failed insert off the timeline")
 
 
 def all_clips(root):
@@ -540,10 +546,14 @@ def audio_payload(clip):
 
 
 def has_audio(properties):
-    try:
-        return protocol.read_integer(properties.get("Audio Ch")) > 0
-    except ValueError:
-        return "audio" in protocol.read_text(properties.get("Type")).lower()
+    # The channel count decides when Resolve gives one; else the clip type does.
+    channels = properties.get("Audio Ch")
+    if protocol.counts_as_true(channels):
+        try:
+            return protocol.read_integer(channels) > 0
+        except ValueError:
+            pass
+    return "audio" in protocol.read_text(properties.get("Type")).lower()
 
 
 def command_export_selected_cards(session, params):
@@ -630,7 +640,8 @@ def command_insert_text_plus(session, params):
         carrier = carrier or carrier_title(session, carrier_path) or title_from_drt(session, drt_path)
         if not carrier:
             raise BackendFailure("no_carrier", "找不到可放置的 Text+：原始字卡已不在 Media Pool，Text+ carrier 與 DRT 檔也無法匯入。")
-        session.project().SetCurrentTimeline(timeline)
+        if not session.project().SetCurrentTimeline(timeline):
+            raise BackendFailure("no_timeline", "無法切回目前的時間線，字卡沒有插入。")
         placed = session.place(timeline, carrier, "video", track, frame)
         try:
             if os.path.isfile(comp_path):
@@ -639,7 +650,7 @@ def command_insert_text_plus(session, params):
                 make_style_only(placed)
             else:
                 raise BackendFailure("style_failed", "找不到字卡樣式檔：%s" % comp_path)
-        except BackendFailure:
+        except Exception:
             session.remove_placed(timeline, placed)
             raise
         return {"inserted_count": 1, "record_frame": placed.GetStart()}
@@ -896,7 +907,14 @@ class Worker(object):
 
     def write_result(self, result):
         try:
-            protocol.write_document(self.result_path, result)
+            try:
+                protocol.write_document(self.result_path, result)
+            except (TypeError, ValueError) as error:
+                # A value that JSON cannot hold: answer with the failure, so the
+                # client does not wait for its time-out.
+                message = "Resolve backend 無法寫出回傳資料：%s" % error
+                protocol.write_document(self.result_path, protocol.failure_result(
+                    result.get("request_id"), result.get("command"), message, "internal_error", traceback.format_exc()))
         except OSError as error:
             warn("cannot write the result file: %s" % error)
 

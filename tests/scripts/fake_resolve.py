@@ -476,6 +476,8 @@ class FakeTimeline(FakeNamed):
         return list(tracks[index - 1]) if 1 <= index <= len(tracks) else []
 
     def DeleteClips(self, items, ripple=False):
+        if self.api.page == "fairlight":  # refused there, as Resolve does
+            return False
         for track in self.tracks["video"] + self.tracks["audio"]:
             track[:] = [item for item in track if not any(item is gone for gone in items)]
         return True

@@ -28,10 +28,12 @@ class SelectedAudioTest(WorkerTest):
             title_clip("Title", "u-title"),
             audio_clip("Gone", "u-gone", self.path("missing.wav")),
             audio_clip("Silent", "u-video", sound, audio_channels=0, type="Video"),
+            audio_clip("Uncounted", "u-uncounted", sound, audio_channels=""),
         ]))
         result = self.run_ok("get_selected_audio")
-        self.assertEqual(result["selected_count"], 4)
-        [payload] = result["audio"]
+        self.assertEqual(result["selected_count"], 5)
+        payload, uncounted = result["audio"]
+        self.assertEqual(uncounted["clip_uid"], "u-uncounted", "no channel count: the clip type decides")
         self.assertEqual(list(payload)[:4], ["clip_uid", "name", "file_path", "fps"])
         self.assertEqual((payload["clip_uid"], payload["name"], payload["file_path"], payload["fps"]),
                          ("u-boom", "爆炸", sound, 25.0))
@@ -191,6 +193,9 @@ class InsertTextPlusTest(WorkerTest):
             ("occupied", lambda: self.timeline.place(None, "video", 1, 86440, 24, None), "not_placed"),
             ("no carrier", lambda: (self.resolve.project.pool.root.clips.clear(), os.remove(self.card["drt_path"])),
              "no_carrier"),
+            ("no style, on the Fairlight page", lambda: (self.resolve.project.pool.root.clips.clear(),
+                                                         os.remove(self.card["comp_path"]),
+                                                         self.resolve.OpenPage("fairlight")), "style_failed"),
         ]
         for label, prepare, code in cases:
             with self.subTest(label):
@@ -200,6 +205,7 @@ class InsertTextPlusTest(WorkerTest):
                 result = self.insert()
                 self.assertEqual((result["ok"], result["error_code"]), (False, code))
                 self.assertEqual(len(self.placed_on(1)), before)
+                self.assertEqual(self.resolve.page, "fairlight" if "Fairlight" in label else "edit")
         self.resolve.project.current_timeline = None
         self.assertEqual(self.insert()["error_code"], "no_timeline")
 

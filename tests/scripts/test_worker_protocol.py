@@ -173,6 +173,14 @@ class ResultTest(WorkerTest):
         self.assertIn("RuntimeError", result["error"])
         self.assertIn("Traceback", result["traceback"])
 
+    def test_a_result_json_cannot_hold_is_answered_as_a_failure(self):
+        original = probe.COMMANDS["ping"]
+        probe.COMMANDS["ping"] = lambda session, params: {"handle": object()}
+        self.addCleanup(probe.COMMANDS.__setitem__, "ping", original)
+        result = self.run_request("ping")
+        self.assertEqual((result["ok"], result["error_code"]), (False, "internal_error"))
+        self.assertTrue(result["error"])
+
     def test_unreadable_command_file_is_skipped_until_it_changes(self):
         path = os.path.join(self.state_dir, protocol.COMMAND_FILE_NAME)
         for content in (b"{\"schema\": ", b"[1, 2]", b"{\"command\": \"ping\"}"):
