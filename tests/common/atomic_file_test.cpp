@@ -1,10 +1,13 @@
 #include "trial_free_app/common/atomic_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/paths.h"
 
 namespace nimbrel {
 namespace {
@@ -34,6 +37,22 @@ TEST(AtomicFile, FailuresNameThePathAndKeepTheTarget) {
   EXPECT_EQ(read_file_bytes(target), "kept");
   EXPECT_THROW(read_file_bytes(dir / "missing"), FileSystemError);
   EXPECT_THROW(read_file_bytes(dir.path()), FileSystemError);
+}
+
+TEST(AtomicFile, CopyKeepsContentAndTimesAndLeavesNoTemporary) {
+  testing::TempDir dir;
+  const auto source = dir / "sound.wav";
+  testing::write_text_file(source, "RIFF");
+  const struct timespec times[2] = {{1600000000, 111}, {1700000000, 987654321}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, source.c_str(), times, 0), 0);
+  copy_file_atomically(source, dir / "copy.wav");
+  EXPECT_EQ(read_file_bytes(dir / "copy.wav"), "RIFF");
+  EXPECT_EQ(modification_time_ns(dir / "copy.wav"), 1700000000987654321LL);
+  EXPECT_EQ(testing::folder_entries(dir.path()), (std::vector<std::string>{"copy.wav", "sound.wav"}));
+
+  EXPECT_THROW(copy_file_atomically(dir / "missing.wav", dir / "other.wav"), FileSystemError);
+  EXPECT_THROW(copy_file_atomically(source, dir / "no_folder" / "copy.wav"), FileSystemError);
+  EXPECT_EQ(testing::folder_entries(dir.path()), (std::vector<std::string>{"copy.wav", "sound.wav"}));
 }
 
 TEST(AtomicFile, CreateFoldersFailsOnAFileInTheWay) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/platform.h"
@@ -82,6 +83,39 @@ void write_all(int fd, std::string_view bytes, const fs::path &path) {
   }
 }
 
+void throw_if(const std::error_code &error, const fs::path &path) {
+  if (error)
+    throw FileSystemError(error, path);
+}
+
+void copy_file_times(const fs::path &from, const fs::path &to) {
+#ifdef _WIN32
+  std::error_code error;
+  const auto modified = fs::last_write_time(from, error);
+  throw_if(error, from);
+  fs::last_write_time(to, modified, error);
+  throw_if(error, to);
+#else
+  struct stat info {};
+  if (::stat(from.c_str(), &info) != 0)
+    throw FileSystemError::from_errno(from);
+#ifdef __APPLE__
+  const struct timespec times[2] = {info.st_atimespec, info.st_mtimespec};
+#else
+  const struct timespec times[2] = {info.st_atim, info.st_mtim};
+#endif
+  if (::utimensat(AT_FDCWD, to.c_str(), times, 0) != 0)
+    throw FileSystemError::from_errno(to);
+#endif
+}
+
+void flush_to_disk(const fs::path &path) {
+  FileDescriptor file(path, IS_WINDOWS ? O_RDWR : O_RDONLY);
+  if (sync_file(file.get()) != 0)
+    throw FileSystemError::from_errno(path);
+  file.close();
+}
+
 } // namespace
 
 std::string read_file_bytes(const fs::path &path) {
@@ -137,6 +171,26 @@ void write_file_atomically(const fs::path &target, std::string_view bytes) {
   const fs::path temp = process_temp_path(target);
   write_file_synced(temp, bytes);
   replace_file(temp, target);
+}
+
+void copy_file_atomically(const fs::path &source, const fs::path &target) {
+  const fs::path temp = process_temp_path(target);
+  try {
+    std::error_code error;
+    fs::copy_file(source, temp, fs::copy_options::overwrite_existing, error);
+    throw_if(error, temp);
+    const fs::file_status status = fs::status(source, error);
+    throw_if(error, source);
+    fs::permissions(temp, status.permissions(), error);
+    throw_if(error, temp);
+    copy_file_times(source, temp);
+    flush_to_disk(temp);
+    replace_file(temp, target);
+  } catch (...) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    throw;
+  }
 }
 
 void create_folders(const fs::path &folder) {

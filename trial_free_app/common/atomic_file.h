@@ -28,6 +28,11 @@ std::filesystem::path process_temp_path(const std::filesystem::path &target);
 // Writes `<target>.<pid>.tmp` and renames it onto `target`.
 void write_file_atomically(const std::filesystem::path &target, std::string_view bytes);
 
+// Copies `source` to `<target>.<pid>.tmp` with its permissions and its access and
+// modification times (to the nanosecond where the platform keeps them), flushes it to
+// disk and renames it onto `target`; a failed copy leaves nothing under either name.
+void copy_file_atomically(const std::filesystem::path &source, const std::filesystem::path &target);
+
 // Creates a folder with its missing parents; an existing folder is fine.
 void create_folders(const std::filesystem::path &folder);
 

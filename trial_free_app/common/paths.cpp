@@ -59,6 +59,8 @@ std::string path_to_text(const fs::path &path) {
 #endif
 }
 
+QString path_to_qstring(const fs::path &path) { return QString::fromStdString(path_to_text(path)); }
+
 std::string lexical_normal_text(std::string_view text) {
   const char separator = IS_WINDOWS ? '\\' : '/';
   std::string out;

@@ -6,11 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include <QString>
+
 namespace nimbrel {
 
 // Path <-> UTF-8 text, in the platform's native form.
 std::filesystem::path path_from_text(std::string_view text);
 std::string path_to_text(const std::filesystem::path &path);
+// The same text as a QString, for Qt's file and image classes.
+QString path_to_qstring(const std::filesystem::path &path);
 
 // The platform's lexical normal form of a path text: on Windows '/' becomes '\';
 // repeated separators, "." components and a trailing separator are dropped; ".."

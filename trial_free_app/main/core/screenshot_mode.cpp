@@ -33,7 +33,7 @@ fs::path render_target(const std::vector<std::string> &arguments) {
 
 void save_picture(QWidget &window, const fs::path &target) {
   create_folders(target.parent_path());
-  QImageWriter writer(QString::fromStdString(path_to_text(target)));
+  QImageWriter writer(path_to_qstring(target));
   if (!writer.write(window.grab().toImage()))
     throw RuntimeError(writer.errorString().toStdString() + ": '" + path_to_text(target) + "'");
 }

@@ -70,14 +70,13 @@ RememberedError deploy_backend(const StartupSteps &steps) {
 void show_data_folder_failure(const RememberedError &failure) {
   const QString text = QString("無法在 EXE 同層建立字卡、音效與快取資料。\n\n"
                                "請將整個免費版移到具有寫入權限的本機資料夾後再開啟。\n\n資料位置：") +
-                       QString::fromStdString(path_to_text(local_data_dir())) + "\n\n錯誤：" +
-                       QString::fromStdString(failure.message);
+                       path_to_qstring(local_data_dir()) + "\n\n錯誤：" + QString::fromStdString(failure.message);
   show_critical(nullptr, "免費版資料夾建立失敗", text, {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
 }
 
 void set_application_icon(QApplication &app) {
   if (const auto icon = app_icon_path(); is_existing_file(icon))
-    app.setWindowIcon(QIcon(QString::fromStdString(path_to_text(icon))));
+    app.setWindowIcon(QIcon(path_to_qstring(icon)));
 }
 
 // Builds and shows the window; a failure is logged and leaves the start.

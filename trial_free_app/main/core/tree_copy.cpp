@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
 
@@ -61,14 +62,11 @@ private:
       return fail(source, error.message());
     if (fs::is_directory(status))
       return copy_folder(source, target);
-    fs::copy_file(source, target, fs::copy_options::overwrite_existing, error);
-    if (!error) {
-      const fs::file_time_type modified = fs::last_write_time(source, error);
-      if (!error)
-        fs::last_write_time(target, modified, error);
+    try {
+      copy_file_atomically(source, target); // a copy cut short never stands under the file's name
+    } catch (const FileSystemError &failure) {
+      fail(source, failure.what(), target);
     }
-    if (error)
-      fail(source, error.message(), target);
   }
 
   void fail(const fs::path &path, const std::string &reason, const fs::path &target = {}) {

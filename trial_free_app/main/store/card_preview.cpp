@@ -17,8 +17,6 @@ namespace nimbrel {
 namespace fs = std::filesystem;
 namespace {
 
-QString qt_path(const fs::path &path) { return QString::fromStdString(path_to_text(path)); }
-
 fs::path readable_preview_target(const fs::path &source) {
   fs::path name = source.stem();
   name += "_readable_v1.png";
@@ -39,7 +37,7 @@ bool is_fresh(const fs::path &target, const fs::path &source) {
 // The still with 8-bit channels, not premultiplied. The decoder's own 32-bit formats
 // serve as they are; anything else becomes RGBA8888.
 QImage decoded_still(const fs::path &source) {
-  QImageReader reader(qt_path(source));
+  QImageReader reader(path_to_qstring(source));
   reader.setAutoTransform(false);
   const QImage image = reader.read();
   if (image.isNull())

@@ -12,7 +12,7 @@ MainWindow::MainWindow() : QMainWindow(nullptr) {
   setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setWindowTitle("Nimbrel Free");
   if (const auto icon = app_icon_path(); is_existing_file(icon))
-    setWindowIcon(QIcon(QString::fromStdString(path_to_text(icon))));
+    setWindowIcon(QIcon(path_to_qstring(icon)));
   resize(WINDOW_WIDTH, WINDOW_HEIGHT);
   setMinimumSize(MIN_WINDOW_WIDTH, MIN_WINDOW_HEIGHT);
 }
