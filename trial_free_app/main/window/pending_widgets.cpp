@@ -7,6 +7,7 @@
 
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/values.h"
+#include "trial_free_app/main/core/unhandled_error.h"
 #include "trial_free_app/main/store/card_preview.h"
 
 namespace nimbrel {
@@ -24,7 +25,7 @@ WindowTitleBar::WindowTitleBar(QWidget *parent)
   layout->addWidget(title_label, 1);
   layout->addWidget(language_button);
   connect(language_button, &QPushButton::clicked, this,
-          [this] { QMetaObject::invokeMethod(window(), "toggle_ui_language", Qt::DirectConnection); });
+          guarded_slot([this] { QMetaObject::invokeMethod(window(), "toggle_ui_language", Qt::DirectConnection); }));
 }
 
 SfxCardWidget::SfxCardWidget(const Json &record, const QSize &preview_size, QWidget *parent)
