@@ -31,11 +31,11 @@ fs::path title_still(const fs::path &folder) {
 fs::path tone(const fs::path &folder) {
   const fs::path path = folder / "tone.wav";
   const auto ffmpeg = bundled_ffmpeg_path();
-  const auto run = ffmpeg ? run_ffmpeg({ffmpeg->string(), "-v", "error", "-y", "-f", "lavfi", "-i",
-                                        "sine=frequency=440:duration=0.3", "-ac", "2", "-acodec", "pcm_s16le",
-                                        path.string()},
-                                       60)
-                          : std::nullopt;
+  const auto run =
+      ffmpeg ? run_ffmpeg({ffmpeg->string(), "-v", "error", "-y", "-f", "lavfi", "-i",
+                           "sine=frequency=440:duration=0.3", "-ac", "2", "-acodec", "pcm_s16le", path.string()},
+                          60)
+             : std::nullopt;
   if (!run || run->exit_code != 0)
     throw std::runtime_error("the benchmark needs ffmpeg");
   return path;

@@ -18,8 +18,9 @@
 #include "trial_free_app/main/core/process_arguments.h"
 #include "trial_free_app/main/core/startup.h"
 #include "trial_free_app/main/store/card_preview.h"
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+#include "trial_free_app/main/widgets/sfx_card_widget.h"
 #include "trial_free_app/main/window/main_window.h"
-#include "trial_free_app/main/window/pending_widgets.h"
 
 namespace nimbrel {
 namespace {
