@@ -632,7 +632,7 @@ def command_export_selected_cards(session, params):
         os.makedirs(output_dir, exist_ok=True)
         names = ExportNames(output_dir, (".drt", ".png", ".comp"))
         longest = 0.0  # the slowest card so far tells whether one more fits
-        with session.preserved_view():
+        with session.preserved_view(), session.working_in_own_bin():
             for index, clip in enumerate(clips):
                 started = session.monotonic()
                 if session.deadline is not None and started + longest > session.deadline:

@@ -5,8 +5,8 @@ It models what the worker uses: a project with a Media Pool (folders, clips,
 a selection), timelines with a playhead and tracks, Fusion compositions of
 Text+ titles, DRT and still export, and the failure habits of the real API
 (None or False instead of errors, appends dropped on an occupied place).
-Every API call is recorded in `log`, and written to a JSON file when the log
-is given one.
+Every call a script makes is recorded in `log`, and written to a JSON file
+when the log is given one.
 
 A world is built from a fixture (a dict, see build_resolve):
 

@@ -8,6 +8,7 @@ import json
 import os
 import shutil
 import time
+import unittest
 import uuid
 
 from script_test_support import WorkerTest, project_fixture, protocol, read_json, write_wav
@@ -24,6 +25,20 @@ def request_bytes(command="ping", params=None, request_id=None, created_at=None,
     for old, new in raw.items():
         text = text.replace('"%s"' % old, new)
     return text.encode("utf-8")
+
+
+class NestingLimitTest(unittest.TestCase):
+    def test_nesting_beyond_256_levels_is_invalid_data(self):
+        def nested(depth):
+            return ('{"a": ' + "[" * (depth - 1) + "]" * (depth - 1) + "}").encode("utf-8")
+
+        self.assertIsInstance(protocol.parse_document(nested(256))["a"], list)
+        texts = {"a": "[" * 300 + '\\" ]', "b": '"{{'}  # brackets and escaped quotes inside texts do not count
+        self.assertEqual(protocol.parse_document(json.dumps(texts).encode("utf-8")), texts)
+        for data in (nested(257), b"[" * 257 + b"]" * 257, b'{"a": "x", "b": ' + b"{" * 300):
+            with self.subTest(size=len(data)):
+                with self.assertRaises(ValueError):
+                    protocol.parse_document(data)
 
 
 class HostileCommandFileTest(WorkerTest):
