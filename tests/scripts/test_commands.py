@@ -327,7 +327,8 @@ class InsertAudioTest(WorkerTest):
         self.assertEqual(own_bin.name, "Nimbrel Free")
 
     def test_refusals(self):
-        cases = [({"volume_db": -3.0}, "unsupported_volume"), ({"record_frame": "soon"}, "invalid_params"),
+        cases = [({"volume_db": -3.0}, "unsupported_volume"), ({"volume_db": 10 ** 400}, "unsupported_volume"),
+                 ({"record_frame": "soon"}, "invalid_params"), ({"record_frame": 2 ** 31}, "invalid_params"),
                  ({"track_index": 0}, "invalid_params"), ({"record_frame": 86400}, "not_placed")]
         self.timeline.AddTrack("audio", "stereo")
         self.timeline.place(None, "audio", 2, 86390, 48, None)
