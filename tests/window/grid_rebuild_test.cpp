@@ -160,6 +160,23 @@ TEST_F(GridRebuild, AVolumeThatIsNoNumberShowsTheDefaultInsteadOfStoppingTheRebu
   EXPECT_EQ(shown, (std::vector<double>{-6.0, -6.0, 3.5}));
 }
 
+TEST_F(GridRebuild, RecordsWithValuesOfOtherKindsAreShownWithoutStoppingTheRebuild) {
+  MainWindow window;
+  window.store["cards"] = Json::array({{{"id", 7}, {"name", 0}}, {{"id", {{"deep", {1, 2}}}}, {"name", {"x"}}}});
+  window.store["sfx"] = Json::array({
+      {{"id", 12}, {"file_path", 123}, {"managed_file_path", true}, {"mark_range", "x"}, {"waveform_preview_path", 5}},
+      {{"id", nullptr}, {"file_path", {{"a", 1}}}, {"original_file_path", Json::array()}, {"volume_db", {1}}},
+      {{"file_path", std::string(5000, 'a')}, {"name", std::string(300, 'n')}},
+  });
+  EXPECT_NO_THROW(window._load_baseline_assets());
+  EXPECT_EQ(item_ids(*window.card_list), (std::vector<QString>{"7", R"({"deep":[1,2]})"}));
+  EXPECT_EQ(window.card_list->item(0)->text(), "未命名字卡");
+  EXPECT_EQ(window.card_list->item(1)->text(), R"(["x"])");
+  EXPECT_EQ(item_ids(*window.sfx_list), (std::vector<QString>{"12", "", ""}));
+  EXPECT_EQ(window.store["sfx"][0]["file_path"], 123);
+  EXPECT_EQ(window.store["sfx"][0]["mark_range"], "x");
+}
+
 // The receivers of a signal of `sender`, read the way Qt's own tests do.
 struct ReceiverCount : QObject {
   static int of(QObject *sender, const char *signal) { return static_cast<ReceiverCount *>(sender)->receivers(signal); }
