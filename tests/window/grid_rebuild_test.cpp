@@ -1,5 +1,6 @@
 // Filling both grids from the store, and completing sound-effect records on the way.
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QImage>
 #include <QListWidgetItem>
 #include <gtest/gtest.h>
@@ -177,21 +178,34 @@ TEST_F(GridRebuild, RecordsWithValuesOfOtherKindsAreShownWithoutStoppingTheRebui
   EXPECT_EQ(window.store["sfx"][0]["mark_range"], "x");
 }
 
-// The receivers of a signal of `sender`, read the way Qt's own tests do.
-struct ReceiverCount : QObject {
-  static int of(QObject *sender, const char *signal) { return static_cast<ReceiverCount *>(sender)->receivers(signal); }
+// Counts the restyling a card receives (each set_selected re-polishes it).
+struct RestyleCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject *, QEvent *event) override {
+    count += event->type() == QEvent::PaletteChange;
+    return false;
+  }
 };
 
 TEST_F(GridRebuild, TheSelectionIsConnectedOnceAndEverySelectionChangeRestylesEveryCard) {
   MainWindow window;
-  const int connected = ReceiverCount::of(window.sfx_list, SIGNAL(itemSelectionChanged()));
   Json effects = Json::array();
   for (const char *id : {"1", "2", "3", "4", "5"})
     effects.push_back(imported_sfx(id, media / "hit.wav"));
   window.store["sfx"] = effects;
   for (int rebuild = 0; rebuild < 3; ++rebuild)
     window._load_baseline_assets();
-  EXPECT_EQ(ReceiverCount::of(window.sfx_list, SIGNAL(itemSelectionChanged())), connected);
+
+  // One selection change restyles the cards exactly as one direct call does.
+  RestyleCounter restyled;
+  window.sfx_list->itemWidget(window.sfx_list->item(0))->installEventFilter(&restyled);
+  window._sync_sfx_selection_style();
+  const int per_call = restyled.count;
+  ASSERT_GT(per_call, 0);
+  restyled.count = 0;
+  window.sfx_list->item(4)->setSelected(true);
+  EXPECT_EQ(restyled.count, per_call);
+  window.sfx_list->clearSelection();
 
   auto selected_cards = [&] {
     std::vector<bool> states;
