@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include "trial_free_app/common/json_text.h"
 #include "trial_free_app/main/widgets/language_toggle.h"
@@ -16,6 +18,10 @@ class QListWidgetItem;
 
 // Readable texts in test failures.
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QRect &r, std::ostream *out) {
+  *out << r.width() << "x" << r.height() << " at (" << r.x() << ", " << r.y() << ")";
+}
+inline void PrintTo(const QSize &s, std::ostream *out) { *out << s.width() << "x" << s.height(); }
 
 namespace nimbrel {
 class AssetGridListWidget;
