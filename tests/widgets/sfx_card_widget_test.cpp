@@ -65,6 +65,30 @@ TEST(SfxCard, NameIsTheStemShortenedOnCodePoints) {
   }
 }
 
+// Names no media file would carry still make a card.
+TEST(SfxCard, HostileNamesStillMakeACard) {
+  Json nested = "deep";
+  for (int level = 0; level < 200; ++level)
+    nested = Json::array({nested});
+  const std::string huge(1000000, 'a');
+  struct Case {
+    const char *label;
+    Json name;
+    QString shown;
+  };
+  const Case cases[] = {
+      {"a million characters", huge, "aaaaaaaa..."},
+      {"not UTF-8", std::string("\xff\xfe\xfd.wav"), QString(3, QChar::ReplacementCharacter)},
+      {"nested lists", nested, QString::fromStdString(nested.dump()).left(8) + "..."},
+      {"only separators", "///", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    SfxCardWidget card(Json{{"name", c.name}}, QSize(66, 22));
+    EXPECT_EQ(name_label(card)->text(), c.shown);
+  }
+}
+
 TEST(SfxCard, PathComponentFollowsThePlatformsSeparators) {
   struct Case {
     const char *name;
@@ -97,6 +121,8 @@ TEST(SfxCard, VolumeIsClampedRoundedAndDefaulted) {
       {"not a number", {{"volume_db", "loud"}}, -6.0, "-6.0 dB"},
       {"nan text", {{"volume_db", "nan"}}, -6.0, "-6.0 dB"},
       {"list", {{"volume_db", Json::array({1})}}, -6.0, "-6.0 dB"},
+      {"huge", {{"volume_db", 1e308}}, 100.0, "100.0 dB"},
+      {"overflowing text", {{"volume_db", "1e999"}}, -6.0, "-6.0 dB"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.label);

@@ -36,12 +36,14 @@ namespace nimbrel::testing {
 class HarnessWindow : public QMainWindow, public LanguageToggle {
 public:
   HarnessWindow();
-  void toggle_ui_language() override { ++language_toggles; }
+  // Counts the switches; throws instead while `language_error` is set.
+  void toggle_ui_language() override;
 
   WindowTitleBar *title_bar = nullptr;
   AssetGridListWidget *card_list = nullptr;
   AssetGridListWidget *sfx_list = nullptr;
   int language_toggles = 0;
+  bool language_error = false;
 };
 
 // An icon grid set up as the main window sets up both of its grids.
