@@ -174,22 +174,40 @@ TEST_F(GridTest, ModifierClicksKeepTheStockBehaviour) {
   EXPECT_EQ(replay(), ours);
 }
 
-TEST_F(GridTest, ReleaseWithAModifierOrAnotherPressEndsTheGesture) {
-  for (bool other_press : {false, true}) {
-    SCOPED_TRACE(other_press ? "right press" : "ctrl release");
+// The grid scrolls by one row after the last move. A plain release takes the band of
+// that moment (one more row); a release with a modifier or a press of another button
+// ends the gesture with the selection of the last move.
+TEST_F(GridTest, HowTheGestureEnds) {
+  fill(28);
+  const QStringList last_move{"card 0", "card 1", "card 4", "card 5"};
+  struct Case {
+    const char *label;
+    QStringList expected;
+  };
+  const Case cases[] = {{"plain release", last_move + QStringList{"card 8", "card 9"}},
+                        {"ctrl release", last_move},
+                        {"right press", last_move}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    list.verticalScrollBar()->setValue(0);
     QTest::mousePress(viewport(), Qt::LeftButton, Qt::NoModifier, centre(cell(0)));
     QTest::mouseMove(viewport(), centre(cell(5)));
     ASSERT_EQ(QWidget::mouseGrabber(), viewport());
-    if (other_press)
-      send_mouse(viewport(), QEvent::MouseButtonPress, centre(cell(5)), Qt::RightButton,
-                 Qt::LeftButton | Qt::RightButton);
+    ASSERT_EQ(selected(), last_move);
+    list.verticalScrollBar()->setValue(50);
+    const QPoint end = centre(cell(0)); // where the release happens plays no part
+    if (c.label == std::string("plain release"))
+      QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::NoModifier, end);
+    else if (c.label == std::string("ctrl release"))
+      QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::ControlModifier, end);
     else
-      QTest::mouseRelease(viewport(), Qt::LeftButton, Qt::ControlModifier, centre(cell(5)));
+      send_mouse(viewport(), QEvent::MouseButtonPress, end, Qt::RightButton, Qt::LeftButton | Qt::RightButton);
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
     EXPECT_FALSE(band_visible());
-    EXPECT_EQ(selected(), (QStringList{"card 0", "card 1", "card 4", "card 5"}));
-    QTest::mouseRelease(viewport(), Qt::RightButton, Qt::NoModifier, centre(cell(5)));
-    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_FALSE(autoscroll_timer()->isActive());
+    EXPECT_EQ(selected(), c.expected);
+    send_mouse(viewport(), QEvent::MouseButtonRelease, end, Qt::RightButton, Qt::NoButton);
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 299));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 #include <QApplication>
 #include <QFrame>
@@ -63,6 +64,12 @@ HarnessWindow::HarnessWindow() {
   column_layout->addWidget(asset_section(column, "加入音效", "移除音效", sfx_list, "SfxAssetList"), 1);
   root->addWidget(column, 1);
   setCentralWidget(central);
+}
+
+void HarnessWindow::toggle_ui_language() {
+  if (language_error)
+    throw std::runtime_error("the store cannot be saved");
+  ++language_toggles;
 }
 
 void configure_asset_grid(AssetGridListWidget *list, const char *object_name) {

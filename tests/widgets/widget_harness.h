@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
 #include "trial_free_app/common/json_text.h"
 #include "trial_free_app/main/widgets/language_toggle.h"
@@ -16,6 +18,10 @@ class QListWidgetItem;
 
 // Readable texts in test failures.
 inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QRect &r, std::ostream *out) {
+  *out << r.width() << "x" << r.height() << " at (" << r.x() << ", " << r.y() << ")";
+}
+inline void PrintTo(const QSize &s, std::ostream *out) { *out << s.width() << "x" << s.height(); }
 
 namespace nimbrel {
 class AssetGridListWidget;
@@ -30,12 +36,14 @@ namespace nimbrel::testing {
 class HarnessWindow : public QMainWindow, public LanguageToggle {
 public:
   HarnessWindow();
-  void toggle_ui_language() override { ++language_toggles; }
+  // Counts the switches; throws instead while `language_error` is set.
+  void toggle_ui_language() override;
 
   WindowTitleBar *title_bar = nullptr;
   AssetGridListWidget *card_list = nullptr;
   AssetGridListWidget *sfx_list = nullptr;
   int language_toggles = 0;
+  bool language_error = false;
 };
 
 // An icon grid set up as the main window sets up both of its grids.

@@ -6,6 +6,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "tests/support/logged_events.h"
+#include "tests/support/test_env.h"
 #include "tests/widgets/widget_harness.h"
 #include "trial_free_app/main/widgets/window_title_bar.h"
 
@@ -125,6 +127,20 @@ TEST_F(TitleBarTest, ButtonsReachTheWindow) {
   window.showNormal();
   QTest::mouseClick(bar()->close_button, Qt::LeftButton);
   EXPECT_FALSE(window.isVisible());
+}
+
+// A failing language switch (a save that fails) ends that click only: it is logged
+// and the window goes on.
+TEST_F(TitleBarTest, FailingLanguageSwitchIsLoggedAndTheWindowGoesOn) {
+  IsolatedFolders folders;
+  window.language_error = true;
+  QTest::mouseClick(bar()->language_button, Qt::LeftButton);
+  const Json payload = logged_payload(folders.log(), "unhandled_exception");
+  ASSERT_TRUE(payload.is_object());
+  EXPECT_EQ(payload.value("exception", ""), "the store cannot be saved");
+  window.language_error = false;
+  QTest::mouseClick(bar()->language_button, Qt::LeftButton);
+  EXPECT_EQ(window.language_toggles, 1);
 }
 
 // A bar outside any window of its own is its own window: the language button does
