@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QRubberBand>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -114,7 +115,10 @@ TEST_F(GridTest, BandReplacesTheSelectionAndLeavesTheCurrentItem) {
   list.setCurrentItem(list.item(11));
   ASSERT_EQ(selected(), QStringList{"card 11"});
   press(centre(cell(0)));
+  // One step is one change of the selection, however many cells it covers.
+  QSignalSpy changes(&list, &QListWidget::itemSelectionChanged);
   move(centre(cell(5)));
+  EXPECT_EQ(changes.count(), 1);
   const QStringList covered{"card 0", "card 1", "card 4", "card 5"};
   EXPECT_EQ(selected(), covered);
   EXPECT_EQ(band()->geometry(), QRect(centre(cell(0)), centre(cell(5))));
