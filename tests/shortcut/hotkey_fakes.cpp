@@ -6,7 +6,7 @@ namespace nimbrel::testing {
 
 bool FakeUser32::RegisterHotKey(void *, int32_t id, uint32_t modifiers, uint32_t virtual_key) {
   calls.push_back("register");
-  if (refuse || registered.count(id) != 0) {
+  if (refuse || registered.count(id) != 0 || taken_keys.count(virtual_key) != 0) {
     last_error_ = refuse ? refusal_error : 1409;
     return false;
   }

@@ -45,6 +45,7 @@ public:
 
   // Scripted behaviour.
   bool refuse = false;           // RegisterHotKey fails, leaving `refusal_error`
+  std::set<uint32_t> taken_keys; // keys another program holds: refused with 1409
   uint32_t refusal_error = 1409; // ERROR_HOTKEY_ALREADY_REGISTERED
   bool peek_fails = false;
   bool key_state_fails = false;
