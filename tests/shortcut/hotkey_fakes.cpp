@@ -1,6 +1,10 @@
 #include "tests/shortcut/hotkey_fakes.h"
 
+#include <QApplication>
+#include <QTimer>
+
 #include "tests/support/logged_events.h"
+#include "trial_free_app/main/shortcut/shortcut_settings_dialog.h"
 
 namespace nimbrel::testing {
 
@@ -97,6 +101,30 @@ std::vector<std::string> trigger_sources(const std::filesystem::path &folder) {
   for (const Json &payload : logged_payloads(folder, "insert_shortcut_triggered"))
     sources.push_back(payload["source"].get<std::string>());
   return sources;
+}
+
+} // namespace nimbrel::testing
+
+namespace nimbrel::testing {
+
+void when_the_dialog_opens(DialogAction action) {
+  auto *poll = new QTimer;
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, [poll, action] {
+    if (auto *dialog = qobject_cast<ShortcutSettingsDialog *>(QApplication::activeModalWidget())) {
+      poll->stop();
+      poll->deleteLater();
+      action(*dialog);
+    }
+  });
+  poll->start();
+}
+
+QPushButton *button(QWidget &dialog, const char *text) {
+  for (QPushButton *candidate : dialog.findChildren<QPushButton *>())
+    if (candidate->text() == QString::fromUtf8(text))
+      return candidate;
+  return nullptr;
 }
 
 } // namespace nimbrel::testing

@@ -111,3 +111,18 @@ std::vector<Json> logged_payloads(const std::filesystem::path &folder, const std
 std::vector<std::string> trigger_sources(const std::filesystem::path &folder);
 
 } // namespace nimbrel::testing
+
+namespace nimbrel {
+class ShortcutSettingsDialog;
+}
+
+namespace nimbrel::testing {
+
+using DialogAction = std::function<void(ShortcutSettingsDialog &)>;
+
+// Runs `action` on the shortcut settings dialog once its modal loop runs.
+void when_the_dialog_opens(DialogAction action);
+// The push button of `dialog` whose text is `text`; nullptr when there is none.
+QPushButton *button(QWidget &dialog, const char *text);
+
+} // namespace nimbrel::testing

@@ -18,29 +18,6 @@ namespace nimbrel {
 namespace {
 using namespace nimbrel::testing;
 
-using DialogAction = std::function<void(ShortcutSettingsDialog &)>;
-
-// Acts on the settings dialog once its modal loop runs.
-void when_the_dialog_opens(DialogAction action) {
-  auto *poll = new QTimer;
-  poll->setInterval(5);
-  QObject::connect(poll, &QTimer::timeout, [poll, action] {
-    if (auto *dialog = qobject_cast<ShortcutSettingsDialog *>(QApplication::activeModalWidget())) {
-      poll->deleteLater();
-      poll->stop();
-      action(*dialog);
-    }
-  });
-  poll->start();
-}
-
-QPushButton *button(QWidget &dialog, const char *text) {
-  for (QPushButton *candidate : dialog.findChildren<QPushButton *>())
-    if (candidate->text() == QString::fromUtf8(text))
-      return candidate;
-  return nullptr;
-}
-
 DialogAction record_and_save(QKeyCombination chord) {
   return [chord](ShortcutSettingsDialog &dialog) {
     QTest::keyClick(dialog.shortcut_edit, chord.key(), chord.keyboardModifiers());

@@ -6,19 +6,14 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "tests/shortcut/hotkey_fakes.h"
 #include "trial_free_app/main/core/widget_localization.h"
 #include "trial_free_app/main/shortcut/shortcut_dialog_title_bar.h"
 #include "trial_free_app/main/shortcut/shortcut_settings_dialog.h"
 
 namespace nimbrel {
 namespace {
-
-QPushButton *button(QWidget &dialog, const char *text) {
-  for (QPushButton *candidate : dialog.findChildren<QPushButton *>())
-    if (candidate->text() == QString::fromUtf8(text))
-      return candidate;
-  return nullptr;
-}
+using testing::button;
 
 QStringList texts(QWidget &dialog) {
   QStringList all;
