@@ -141,6 +141,16 @@ TEST_F(ShortcutStart, BindsTheStoredOrDefaultShortcutNamesItAndLogsIt) {
       {"", "Ctrl+Alt+1", "Ctrl+Alt+1"},
       {nullptr, "Ctrl+Alt+1", "Ctrl+Alt+1"},
       {"Ctrl+Foo", "", "未設定"},
+      {5, "5", "5"},
+      {Json::object({{"key", "Ctrl+B"}}), "", "未設定"},
+      {std::string(1000000, '+') + "Ctrl+A", "", "未設定"},
+      {[] {
+         std::string text;
+         for (int i = 0; i < 200000; ++i)
+           text += "Ctrl+";
+         return text + "A";
+       }(),
+       "Ctrl+A", "Ctrl+A"},
   };
   for (const Case &c : cases) {
     host.store = Json::object();
@@ -155,7 +165,7 @@ TEST_F(ShortcutStart, BindsTheStoredOrDefaultShortcutNamesItAndLogsIt) {
               QString::fromUtf8("設定插入時間線快捷鍵\n快捷鍵：") + QString::fromUtf8(c.tooltip_end));
   }
   const std::vector<Json> payloads = logged_payloads(folders.log(), "insert_shortcut_initialized");
-  ASSERT_EQ(payloads.size(), 4u);
+  ASSERT_EQ(payloads.size(), std::size(cases));
   EXPECT_EQ(payloads[0].dump(),
             R"({"shortcut":"Ctrl+Alt+2","registered":true,"message":"","backend":"qt_application"})");
   EXPECT_EQ(payloads[3].dump(), R"({"shortcut":"","registered":true,"message":"","backend":"qt_application"})");

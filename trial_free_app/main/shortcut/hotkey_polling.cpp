@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "trial_free_app/main/core/constants.h"
+#include "trial_free_app/main/core/coregraphics_api.h"
+#include "trial_free_app/main/core/user32_api.h"
 
 // A native call that fails throws; the poll treats that as described at each call.
 namespace nimbrel {

@@ -3,6 +3,8 @@
 #include <chrono>
 
 #include "trial_free_app/common/platform.h"
+#include "trial_free_app/main/core/coregraphics_api.h"
+#include "trial_free_app/main/core/user32_api.h"
 
 namespace nimbrel {
 

@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "trial_free_app/main/core/coregraphics_api.h"
-#include "trial_free_app/main/core/user32_api.h"
-
 // What the insert shortcut is given of the platform: which platform it runs on, its
 // native bindings and the clock of the debounce. Tests pass fakes for all of them.
 namespace nimbrel {
+
+class CoreGraphicsApi;
+class User32Api;
 
 enum class HotkeyPlatform { Windows, MacOS, Other };
 

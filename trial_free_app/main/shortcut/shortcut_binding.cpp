@@ -7,6 +7,7 @@
 #include "trial_free_app/main/core/constants.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
 #include "trial_free_app/main/core/unhandled_error.h"
+#include "trial_free_app/main/core/user32_api.h"
 #include "trial_free_app/main/shortcut/mac_hotkey_keys.h"
 #include "trial_free_app/main/shortcut/shortcut_messages.h"
 #include "trial_free_app/main/shortcut/windows_hotkey_keys.h"
