@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -9,6 +10,7 @@
 #include "tests/support/test_env.h"
 #include "trial_free_app/main/core/constants.h"
 #include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/core/message_box.h"
 #include "trial_free_app/main/shortcut/shortcut_settings_dialog.h"
 #include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/window/main_window.h"
@@ -66,6 +68,37 @@ TEST_F(WindowShortcut, OnWindowsTheWindowRegistersChangesAndReleasesTheHotkey) {
   EXPECT_TRUE(user32.registered.empty());
   EXPECT_FALSE(window.insert_hotkey->hotkey_poll_timer()->isActive());
   EXPECT_EQ(window.insert_hotkey->native_hotkey_filter(), nullptr);
+}
+
+TEST_F(WindowShortcut, InEnglishTheDialogAndTheRefusalAreShownInEnglish) {
+  FakeUser32 user32;
+  user32.taken_keys = {0x74};
+  FakeClock clock;
+  MainWindow window(fake_services(HotkeyPlatform::Windows, &user32, nullptr, clock));
+  window.ui_language = "en";
+  window.apply_ui_language(false);
+  QCoreApplication::processEvents();
+  window.show();
+
+  QString caption;
+  when_the_dialog_opens([&caption](ShortcutSettingsDialog &dialog) {
+    caption = dialog.findChild<QLabel *>("WindowTitle")->text();
+    QTest::keyClick(dialog.shortcut_edit, Qt::Key_F5);
+    QTest::mouseClick(button(dialog, "Save"), Qt::LeftButton);
+  });
+  std::vector<std::pair<QString, QString>> warnings;
+  MessageBoxAnswerer answerer([&warnings](QMessageBox &box) {
+    warnings.emplace_back(box.windowTitle(), box.text());
+    return QMessageBox::Ok;
+  });
+  QTest::mouseClick(window.shortcut_settings_button, Qt::LeftButton);
+  EXPECT_EQ(caption, "Shortcut Settings");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].first, "Shortcut Registration Failed");
+  EXPECT_EQ(warnings[0].second, QString::fromUtf8("系統無法註冊快捷鍵（錯誤碼 1409），這組鍵可能已被其他程式占用。"))
+      << "a message with an error code has no English row";
+  EXPECT_EQ(user32.registered.at(HOTKEY_ID_INSERT), std::make_pair(0x4003u, 0x31u));
+  window.close();
 }
 
 } // namespace
