@@ -12,7 +12,9 @@
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/main/core/message_box.h"
 #include "trial_free_app/main/store/local_store.h"
-#include "trial_free_app/main/window/pending_widgets.h"
+#include "trial_free_app/main/widgets/asset_grid_item_delegate.h"
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+#include "trial_free_app/main/widgets/window_title_bar.h"
 #include "trial_free_app/main/window/store_load_report.h"
 
 namespace nimbrel {
@@ -71,7 +73,7 @@ TEST_F(Construction, TheRootLayoutHoldsCapTitleBarContentAndBottomBarInOrder) {
   QLayout *root = central->layout();
   EXPECT_EQ(object_names_of(root),
             (std::vector<QString>{"TitleBarCap", "WindowTitleBar", "ContentColumn", "SectionFrame"}));
-  EXPECT_EQ(root->itemAt(1)->widget(), window.title_bar);
+  EXPECT_EQ(root->itemAt(1)->widget(), static_cast<QWidget *>(window.title_bar));
   auto *vertical = qobject_cast<QBoxLayout *>(root);
   ASSERT_NE(vertical, nullptr);
   EXPECT_EQ(vertical->stretch(2), 1);
@@ -139,9 +141,8 @@ TEST_F(Construction, TrackBoxesShowTheStoredTracksWithinTheirRangeAndBuildingSav
     EXPECT_EQ(window.insert_audio_track_spin->value(), c.shown_audio) << c.audio;
     QCoreApplication::processEvents();
     EXPECT_EQ(fresh.store_bytes(), before);
-    if (c.video == 150) {
-      EXPECT_EQ(window.store["insert_video_track"], 150);
-    }
+    // The store keeps what it holds until a box changes.
+    EXPECT_EQ(window.store["insert_video_track"], c.video == 150 ? 150 : c.shown_video);
   }
 }
 

@@ -1,4 +1,5 @@
 // Filling both grids from the store, and completing sound-effect records on the way.
+#include <QDoubleSpinBox>
 #include <QImage>
 #include <QListWidgetItem>
 #include <gtest/gtest.h>
@@ -8,7 +9,8 @@
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/managed_audio_copy.h"
-#include "trial_free_app/main/window/pending_widgets.h"
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+#include "trial_free_app/main/widgets/sfx_card_widget.h"
 
 namespace nimbrel {
 namespace {

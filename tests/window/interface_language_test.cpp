@@ -1,5 +1,7 @@
 // Switching the interface language, and dialogs translated when they are shown.
+#include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -7,7 +9,7 @@
 #include "tests/support/logged_events.h"
 #include "tests/window/window_test_support.h"
 #include "trial_free_app/main/core/message_box.h"
-#include "trial_free_app/main/window/pending_widgets.h"
+#include "trial_free_app/main/widgets/window_title_bar.h"
 
 namespace nimbrel {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/support/logged_events.h"
 #include "tests/window/window_test_support.h"
 #include "trial_free_app/main/core/message_box.h"
-#include "trial_free_app/main/window/pending_widgets.h"
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 
 namespace nimbrel {
 namespace {
