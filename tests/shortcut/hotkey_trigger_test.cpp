@@ -77,17 +77,27 @@ TEST_F(HotkeyTrigger, TheTriggerLogsTheStoredTextAndItsSource) {
   EXPECT_EQ(payloads[1], Json::parse(R"({"shortcut":"","source":"unknown"})"));
 }
 
+// Counts its inserts where the test can still read them after the host is gone.
+struct CountingHost : FakeHotkeyHost {
+  explicit CountingHost(int &count) : count(count) {}
+  void insert_selection_for_hotkey() override { ++count; }
+  int &count;
+};
+
 TEST_F(HotkeyTrigger, TheInsertRunsLaterAndNotAfterTheWindowIsGone) {
-  auto doomed = std::make_unique<FakeHotkeyHost>();
-  auto doomed_hotkey =
-      std::make_unique<InsertHotkey>(*doomed, fake_services(HotkeyPlatform::Other, nullptr, nullptr, clock));
-  doomed_hotkey->_handle_insert_hotkey("qt_application");
-  EXPECT_EQ(doomed->inserts, 0);
-  int *counter = &host.inserts;
-  doomed_hotkey.reset();
-  doomed.reset();
+  int kept = 0;
+  int dropped = 0;
+  for (int *count : {&kept, &dropped}) {
+    auto host_of_count = std::make_unique<CountingHost>(*count);
+    InsertHotkey trigger(*host_of_count, fake_services(HotkeyPlatform::Other, nullptr, nullptr, clock));
+    trigger._handle_insert_hotkey("qt_application");
+    EXPECT_EQ(*count, 0) << "never inside the trigger";
+    if (count == &kept)
+      QCoreApplication::processEvents();
+  }
   QCoreApplication::processEvents();
-  EXPECT_EQ(*counter, 0);
+  EXPECT_EQ(kept, 1);
+  EXPECT_EQ(dropped, 0);
 }
 
 TEST_F(HotkeyTrigger, TheInApplicationShortcutFiresFromAKeyClickAndGoesAtClose) {
