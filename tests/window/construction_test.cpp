@@ -34,18 +34,18 @@ TEST_F(Construction, FlagsSizesAndTheTimerOfThePlatform) {
   EXPECT_EQ(window.size(), QSize(520, 720));
   EXPECT_EQ(window.minimumSize(), QSize(420, 420));
   EXPECT_EQ(window._resize_margin, 6);
-  ASSERT_NE(window._hotkey_poll_timer, nullptr);
-  EXPECT_EQ(window._hotkey_poll_timer->parent(), &window);
-  EXPECT_EQ(window._hotkey_poll_timer->interval(), 20);
-  EXPECT_FALSE(window._hotkey_poll_timer->isSingleShot());
+  const InsertHotkey &hotkey = *window.insert_hotkey;
+  ASSERT_NE(hotkey.hotkey_poll_timer(), nullptr);
+  EXPECT_EQ(hotkey.hotkey_poll_timer()->parent(), &window);
+  EXPECT_EQ(hotkey.hotkey_poll_timer()->interval(), 20);
+  EXPECT_FALSE(hotkey.hotkey_poll_timer()->isSingleShot());
   // Neither Windows nor macOS here: the shortcut lives inside the application.
-  EXPECT_FALSE(window._hotkey_poll_timer->isActive());
-  EXPECT_EQ(window._native_hotkey_filter, nullptr);
-  EXPECT_EQ(window._insert_shortcut, nullptr);
-  EXPECT_FALSE(window._windows_hotkey_registered);
-  EXPECT_TRUE(window._windows_hotkey_variants.empty());
-  EXPECT_FALSE(window._mac_hotkey_binding.has_value());
-  EXPECT_EQ(window._last_hotkey_trigger_at, 0.0);
+  EXPECT_FALSE(hotkey.hotkey_poll_timer()->isActive());
+  EXPECT_EQ(hotkey.native_hotkey_filter(), nullptr);
+  EXPECT_EQ(hotkey.insert_shortcut(), nullptr);
+  EXPECT_FALSE(hotkey.windows_hotkey_registered());
+  EXPECT_TRUE(hotkey.windows_hotkey_variants().empty());
+  EXPECT_FALSE(hotkey.mac_hotkey_binding().has_value());
   EXPECT_FALSE(window.isVisible());
 }
 

@@ -64,14 +64,14 @@ TEST_F(WindowState, ClosingTakesTheHooksDownAndASecondCloseIsHarmless) {
   fixture.write_store(store_with({{"ui_language", "en"}}));
   MainWindow window;
   window.show();
-  window._insert_shortcut = new QShortcut(QKeySequence("Ctrl+Alt+1"), &window);
-  QPointer<QShortcut> shortcut = window._insert_shortcut;
+  ASSERT_TRUE(window._apply_shortcut_binding("Ctrl+Alt+1").ok);
+  QPointer<QShortcut> shortcut = window.insert_hotkey->insert_shortcut();
   const std::string before = fixture.store_bytes();
 
   EXPECT_TRUE(window.close());
   EXPECT_FALSE(window.isVisible());
-  EXPECT_FALSE(window._hotkey_poll_timer->isActive());
-  EXPECT_EQ(window._insert_shortcut, nullptr);
+  EXPECT_FALSE(window.insert_hotkey->hotkey_poll_timer()->isActive());
+  EXPECT_EQ(window.insert_hotkey->insert_shortcut(), nullptr);
   EXPECT_FALSE(shortcut->isEnabled());
   EXPECT_FALSE(window.close() && window.isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

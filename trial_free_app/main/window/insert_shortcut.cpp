@@ -1,53 +1,35 @@
-// The insert shortcut of the window. Binding, polling and the settings dialog do
-// nothing yet; the tooltips already name the stored shortcut, and closing takes
-// down whatever a binding would have set up.
-#include <QAbstractNativeEventFilter>
+// The insert shortcut of the window: its methods are those of the window's
+// InsertHotkey, which the window serves as host.
 #include <QPushButton>
-#include <QShortcut>
 #include <QToolButton>
 
-#include "trial_free_app/common/platform.h"
-#include "trial_free_app/common/values.h"
-#include "trial_free_app/main/core/constants.h"
+#include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/window/main_window.h"
-#include "trial_free_app/main/window/native_hotkey_filter.h"
 
 namespace nimbrel {
 
-std::unique_ptr<QAbstractNativeEventFilter> make_native_hotkey_filter(MainWindow &) { return nullptr; }
+void MainWindow::_poll_windows_hotkey_messages() { insert_hotkey->_poll_windows_hotkey_messages(); }
 
-void MainWindow::_poll_windows_hotkey_messages() {}
+void MainWindow::_initialize_shortcut_binding() { insert_hotkey->_initialize_shortcut_binding(); }
 
-void MainWindow::_initialize_shortcut_binding() { _refresh_shortcut_tooltips(); }
+void MainWindow::_refresh_shortcut_tooltips() { insert_hotkey->_refresh_shortcut_tooltips(); }
 
-void MainWindow::_refresh_shortcut_tooltips() {
-  const QString shortcut =
-      QString::fromStdString(std::string(trimmed(text_form(member(store, "shortcut_insert_timeline")))));
-  const bool english = ui_language == UI_LANGUAGE_EN;
-  const QString suffix = QString("\n") + (english ? "Shortcut" : "快捷鍵") + "：" +
-                         (shortcut.isEmpty() ? QString(english ? "Not set" : "未設定") : shortcut);
-  shortcut_settings_button->setToolTip(_ui_text("設定插入時間線快捷鍵") + suffix);
-  insert_button->setToolTip(_ui_text("插入目前選取的字卡與音效") + suffix);
+void MainWindow::show_shortcut_settings_dialog() { insert_hotkey->show_shortcut_settings_dialog(); }
+
+void MainWindow::_handle_insert_hotkey(const QString &source) { insert_hotkey->_handle_insert_hotkey(source); }
+
+ShortcutBindingResult MainWindow::_apply_shortcut_binding(const QString &shortcut_text) {
+  return insert_hotkey->_apply_shortcut_binding(shortcut_text);
 }
 
-void MainWindow::show_shortcut_settings_dialog() {}
+void MainWindow::_unregister_windows_hotkey() { insert_hotkey->_unregister_windows_hotkey(); }
 
-void MainWindow::_handle_insert_hotkey(const std::string &) {}
+void MainWindow::_clear_local_shortcut() { insert_hotkey->_clear_local_shortcut(); }
 
-void MainWindow::_unregister_windows_hotkey() {
-  if (!IS_WINDOWS)
-    return;
-  _windows_hotkey_registered = false;
-  _windows_hotkey_variants.clear();
-  _windows_hotkey_key_down = false;
-}
+void MainWindow::save_hotkey_store() { save_local_store(store); }
 
-void MainWindow::_clear_local_shortcut() {
-  if (_insert_shortcut == nullptr)
-    return;
-  _insert_shortcut->setEnabled(false);
-  _insert_shortcut->deleteLater();
-  _insert_shortcut = nullptr;
-}
+QWidget *MainWindow::hotkey_settings_button() const { return shortcut_settings_button; }
+
+QWidget *MainWindow::hotkey_insert_button() const { return insert_button; }
 
 } // namespace nimbrel

@@ -1,45 +1,30 @@
 #include "trial_free_app/main/window/main_window.h"
 
-#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QIcon>
 #include <QTimer>
 
 #include "trial_free_app/common/paths.h"
-#include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/constants.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/core/interface_language.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
 #include "trial_free_app/main/core/unhandled_error.h"
-#include "trial_free_app/main/window/native_hotkey_filter.h"
 #include "trial_free_app/main/window/store_load_report.h"
 
 namespace nimbrel {
 namespace {
 
-constexpr int HOTKEY_POLL_INTERVAL_MS = 20;
 constexpr int RESIZE_MARGIN = 6;
 
 } // namespace
 
-MainWindow::MainWindow()
+MainWindow::MainWindow(HotkeyServices hotkey_services)
     : QMainWindow(nullptr), store(load_store_or_report()),
       ui_language(normalize_ui_language(member(store, "ui_language"))), backend(&write_runtime_event) {
-  _hotkey_poll_timer = new QTimer(this);
-  _hotkey_poll_timer->setInterval(HOTKEY_POLL_INTERVAL_MS);
-  connect(_hotkey_poll_timer, &QTimer::timeout, this, guarded_slot([this] { _poll_windows_hotkey_messages(); }));
-  if (IS_WINDOWS) {
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-      _native_hotkey_filter = make_native_hotkey_filter(*this);
-      if (_native_hotkey_filter)
-        app->installNativeEventFilter(_native_hotkey_filter.get());
-    }
-    _hotkey_poll_timer->start();
-  } else if (IS_MACOS) {
-    _hotkey_poll_timer->start();
-  }
+  InsertHotkeyHost &host = *this;
+  insert_hotkey = std::make_unique<InsertHotkey>(host, std::move(hotkey_services));
 
   setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
   setWindowTitle("Nimbrel Free");
@@ -60,12 +45,10 @@ MainWindow::MainWindow()
 }
 
 MainWindow::~MainWindow() {
-  // A window destroyed without being closed must not stay the application's filter.
-  if (QCoreApplication *app = QCoreApplication::instance()) {
+  // A window destroyed without being closed must not stay the application's filter;
+  // the native hotkey filter leaves the application with the shortcut.
+  if (QCoreApplication *app = QCoreApplication::instance())
     app->removeEventFilter(this);
-    if (_native_hotkey_filter)
-      app->removeNativeEventFilter(_native_hotkey_filter.get());
-  }
 }
 
 } // namespace nimbrel

@@ -9,16 +9,13 @@
 #include <QMainWindow>
 
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/main/shortcut/insert_hotkey.h"
 #include "trial_free_app/main/widgets/language_toggle.h"
-#include "trial_free_app/main/window/hotkey_binding.h"
 #include "trial_free_app/tamsel/trial_tamsel.h"
 
-class QAbstractNativeEventFilter;
 class QFrame;
 class QPushButton;
-class QShortcut;
 class QSpinBox;
-class QTimer;
 class QToolButton;
 class QVBoxLayout;
 
@@ -36,13 +33,14 @@ class WindowTitleBar;
 // Fields and methods are public: the workflow, the shortcut and the tests reach them
 // by these names. Every slot, timer callback and event override runs guarded, so an
 // error that escapes one is logged and the event loop goes on.
-class MainWindow : public QMainWindow, public LanguageToggle {
+class MainWindow : public QMainWindow, public LanguageToggle, private InsertHotkeyHost {
   Q_OBJECT
 
 public:
   // Builds the whole window (not shown). Any failing step ends the construction with
-  // its error; a store that cannot be loaded is shown in a critical box first.
-  MainWindow();
+  // its error; a store that cannot be loaded is shown in a critical box first. The
+  // shortcut binds through `hotkey_services` (the running platform's by default).
+  explicit MainWindow(HotkeyServices hotkey_services = platform_hotkey_services());
   ~MainWindow() override;
 
   // --- Interface language ---------------------------------------------------------
@@ -87,11 +85,13 @@ public:
   void _sync_sfx_selection_style();
 
   // --- Insert shortcut ------------------------------------------------------------
+  // Each is the same operation of `insert_hotkey`, which holds the shortcut's state.
   void _poll_windows_hotkey_messages();
   void _initialize_shortcut_binding();
   void _refresh_shortcut_tooltips();
   void show_shortcut_settings_dialog();
-  void _handle_insert_hotkey(const std::string &source = "unknown");
+  void _handle_insert_hotkey(const QString &source = QStringLiteral("unknown"));
+  ShortcutBindingResult _apply_shortcut_binding(const QString &shortcut_text);
   void _unregister_windows_hotkey();
   void _clear_local_shortcut();
 
@@ -110,15 +110,8 @@ public:
   std::string ui_language;
   TrialTamsel backend;
 
-  QShortcut *_insert_shortcut = nullptr;
-  bool _windows_hotkey_registered = false;
-  std::vector<HotkeyBinding> _windows_hotkey_variants;
-  bool _windows_hotkey_key_down = false;
-  std::optional<HotkeyBinding> _mac_hotkey_binding;
-  bool _mac_hotkey_key_down = false;
-  std::unique_ptr<QAbstractNativeEventFilter> _native_hotkey_filter;
-  double _last_hotkey_trigger_at = 0.0;
-  QTimer *_hotkey_poll_timer = nullptr;
+  // The insert shortcut: its binding, poll timer, native filter and trigger state.
+  std::unique_ptr<InsertHotkey> insert_hotkey;
   int _resize_margin = 0;
 
   // --- Fields set by the widget tree ----------------------------------------------
@@ -141,6 +134,14 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
 
 private:
+  QWidget *hotkey_window() override { return this; }
+  Json &hotkey_store() override { return store; }
+  void save_hotkey_store() override;
+  std::string hotkey_ui_language() const override { return ui_language; }
+  QWidget *hotkey_settings_button() const override;
+  QWidget *hotkey_insert_button() const override;
+  void insert_selection_for_hotkey() override { insert_selected_cards(); }
+
   // Whether the sound-effect selection is connected to _sync_sfx_selection_style;
   // made once, by the first rebuild that completes.
   bool sfx_selection_connected_ = false;

@@ -1,12 +1,10 @@
 // Track settings, the look of the sound-effect selection, closing and resizing.
-#include <QAbstractNativeEventFilter>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QListWidgetItem>
 #include <QSpinBox>
 #include <QTimer>
 
-#include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/unhandled_error.h"
 #include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
@@ -32,9 +30,7 @@ void MainWindow::_sync_sfx_selection_style() {
 
 void MainWindow::closeEvent(QCloseEvent *event) {
   guarded([&] {
-    _hotkey_poll_timer->stop();
-    _unregister_windows_hotkey();
-    _clear_local_shortcut();
+    insert_hotkey->take_down();
     QCoreApplication *app = QCoreApplication::instance();
     // Taking the hooks down must not keep the window from closing.
     try {
@@ -42,14 +38,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
         app->removeEventFilter(this);
     } catch (...) {
     }
-    if (IS_WINDOWS && _native_hotkey_filter) {
-      try {
-        if (app != nullptr)
-          app->removeNativeEventFilter(_native_hotkey_filter.get());
-      } catch (...) {
-      }
-      _native_hotkey_filter.reset();
-    }
+    insert_hotkey->remove_native_hotkey_filter();
   });
   QMainWindow::closeEvent(event);
 }
