@@ -23,9 +23,7 @@ protected:
 
   void run_import() { import_selected_text_plus(workspace(), &add_button, carrier); }
 
-  QString button_state() const {
-    return QString("%1 %2").arg(add_button.isEnabled() ? "enabled" : "disabled", add_button.text());
-  }
+  QString button_state() const { return testing::button_state(add_button); }
 };
 
 // An exporter that writes the files of each card into the folder it is given; a card
@@ -55,7 +53,7 @@ FakeBackend::Reply exporter(Json cards, Json extra) {
 
 TEST_F(TextPlusImport, ExportedCardsWithBothFilesBecomeRecords) {
   FakeBackend resolve;
-  const Json card = {{"name", "A"}, {"clip_uid", "u-a"}, {"style_only", true}, {"animation_stripped", true},
+  const Json card = {{"name", "A"},          {"clip_uid", "u-a"}, {"style_only", true}, {"animation_stripped", true},
                      {"clip_type", "Text+"}, {"extra", {1, 2}}};
   Json second = card;
   second["name"] = "no still";
@@ -163,9 +161,8 @@ TEST_F(TextPlusImport, FailuresAreLoggedAndShownWithTheirOwnText) {
 
   // A count that does not convert fails after the cards were saved.
   FakeBackend resolve;
-  resolve.reply("export_selected_cards",
-                exporter({{{"name", "A"}, {"style_only", true}, {"animation_stripped", true}}},
-                         {{"selected_count", "two"}}));
+  resolve.reply("export_selected_cards", exporter({{{"name", "A"}, {"style_only", true}, {"animation_stripped", true}}},
+                                                  {{"selected_count", "two"}}));
   run_import();
   ASSERT_EQ(boxes.seen().size(), 2u);
   EXPECT_EQ(boxes.seen()[1].label, "Resolve 回傳的 selected_count 不是整數：\"two\"");

@@ -39,9 +39,7 @@ protected:
   }
 
   // What the insert button looked like while a box was open.
-  QString button_state() const {
-    return QString("%1 %2").arg(insert_button.isEnabled() ? "enabled" : "disabled", insert_button.text());
-  }
+  QString button_state() const { return testing::button_state(insert_button); }
 
   Json finished() const {
     const auto records = events("timeline_insert_finished");
@@ -66,18 +64,16 @@ TEST_F(TimelineInsert, CardsGoFirstWithTheirParametersInOrder) {
   const std::string carrier_text = path_to_text(carrier);
   const Json c1 = store["cards"][0];
   EXPECT_EQ(sent[0].command, "insert_text_plus");
-  EXPECT_EQ(json_compact(sent[0].params),
-            json_compact(Json{{"drt_path", c1["drt_path"]},
-                              {"clip_uid", "uid-c1"},
-                              {"carrier_drb_path", carrier_text},
-                              {"track_index", 3}}));
+  EXPECT_EQ(json_compact(sent[0].params), json_compact(Json{{"drt_path", c1["drt_path"]},
+                                                            {"clip_uid", "uid-c1"},
+                                                            {"carrier_drb_path", carrier_text},
+                                                            {"track_index", 3}}));
   EXPECT_EQ(sent[1].params.value("clip_uid", ""), "uid-c2");
   EXPECT_EQ(sent[2].command, "insert_audio");
-  EXPECT_EQ(json_compact(sent[2].params),
-            json_compact(Json{{"file_path", path_to_text(media / "boom.wav")},
-                              {"track_index", 4},
-                              {"volume_db", 0.0},
-                              {"record_frame", 86448}}));
+  EXPECT_EQ(json_compact(sent[2].params), json_compact(Json{{"file_path", path_to_text(media / "boom.wav")},
+                                                            {"track_index", 4},
+                                                            {"volume_db", 0.0},
+                                                            {"record_frame", 86448}}));
   EXPECT_EQ(json_compact(sent[2].params["volume_db"]), "0.0");
   EXPECT_EQ(sent[3].params.value("file_path", ""), path_to_text(media / "pop.wav"));
 
@@ -105,8 +101,8 @@ TEST_P(SharedRecordFrame, FirstReportedFrameGoesWithLaterEffects) {
   seed_library();
   FakeBackend resolve;
   for (const Json &frame : c.card_frames)
-    resolve.reply("insert_text_plus", frame.is_null() ? Json{{"inserted_count", 1}}
-                                                      : Json{{"inserted_count", 1}, {"record_frame", frame}});
+    resolve.reply("insert_text_plus",
+                  frame.is_null() ? Json{{"inserted_count", 1}} : Json{{"inserted_count", 1}, {"record_frame", frame}});
   resolve.reply("insert_audio", Json{{"inserted_count", 1}, {"record_frame", c.first_sfx_frame}});
   resolve.reply("insert_audio", Json{{"inserted_count", 1}, {"record_frame", 7}});
   insert(c.with_cards ? std::set<std::string>{"c1", "c2"} : std::set<std::string>{}, {"s1", "s2"});
@@ -121,19 +117,18 @@ TEST_P(SharedRecordFrame, FirstReportedFrameGoesWithLaterEffects) {
   EXPECT_EQ(frames, c.sent_frames);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SharedRecordFrame,
-    ::testing::Values(FrameCase{"FirstCardAtZero", true, {0, 120}, 5, {0, 0}},
-                      FrameCase{"SecondCardGivesIt", true, {nullptr, 120}, 5, {120, 120}},
-                      FrameCase{"TextFrameAfterNone", true, {nullptr, "96"}, 5, {96, 96}},
-                      FrameCase{"OnlyEffects", false, {}, 50, {nullptr, 50}},
-                      FrameCase{"OnlyEffectsFractionalFrame", false, {}, 50.9, {nullptr, 50}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, SharedRecordFrame,
+                         ::testing::Values(FrameCase{"FirstCardAtZero", true, {0, 120}, 5, {0, 0}},
+                                           FrameCase{"SecondCardGivesIt", true, {nullptr, 120}, 5, {120, 120}},
+                                           FrameCase{"TextFrameAfterNone", true, {nullptr, "96"}, 5, {96, 96}},
+                                           FrameCase{"OnlyEffects", false, {}, 50, {nullptr, 50}},
+                                           FrameCase{"OnlyEffectsFractionalFrame", false, {}, 50.9, {nullptr, 50}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 struct CountCase {
   const char *name;
-  Json fields;     // the card's result besides ok
-  int64_t counted; // inserted_card_count
+  Json fields;       // the card's result besides ok
+  int64_t counted;   // inserted_card_count
   std::string error; // the item's failure text, "" for none
   friend void PrintTo(const CountCase &c, std::ostream *out) { *out << c.name; }
 };
@@ -164,21 +159,23 @@ TEST_P(CountReading, ResultCountsConvertOrFailTheItem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CountReading,
-    ::testing::Values(CountCase{"Missing", Json::object(), 0, ""},
-                      CountCase{"Null", {{"inserted_count", nullptr}}, 0, ""},
-                      CountCase{"False", {{"inserted_count", false}}, 0, ""},
-                      CountCase{"EmptyText", {{"inserted_count", ""}}, 0, ""},
-                      CountCase{"Fraction", {{"inserted_count", 2.9}}, 2, ""},
-                      CountCase{"WholeText", {{"inserted_count", " 3 "}}, 3, ""},
-                      CountCase{"Word", {{"inserted_count", "abc"}}, 0, "Resolve 回傳的 inserted_count 不是整數：\"abc\""},
-                      CountCase{"FractionText", {{"inserted_count", "2.5"}}, 0,
-                                "Resolve 回傳的 inserted_count 不是整數：\"2.5\""},
-                      CountCase{"List", {{"inserted_count", {1}}}, 0, "Resolve 回傳的 inserted_count 不是整數：[1]"},
-                      // The count is taken before the frame fails.
-                      CountCase{"EmptyTextFrame", {{"inserted_count", 1}, {"record_frame", ""}}, 1,
-                                "Resolve 回傳的 record_frame 不是整數：\"\""},
-                      CountCase{"ObjectFrame", {{"inserted_count", 1}, {"record_frame", Json::object()}}, 1,
-                                "Resolve 回傳的 record_frame 不是整數：{}"}),
+    ::testing::Values(
+        CountCase{"Missing", Json::object(), 0, ""}, CountCase{"Null", {{"inserted_count", nullptr}}, 0, ""},
+        CountCase{"False", {{"inserted_count", false}}, 0, ""}, CountCase{"EmptyText", {{"inserted_count", ""}}, 0, ""},
+        CountCase{"Fraction", {{"inserted_count", 2.9}}, 2, ""},
+        CountCase{"WholeText", {{"inserted_count", " 3 "}}, 3, ""},
+        CountCase{"Word", {{"inserted_count", "abc"}}, 0, "Resolve 回傳的 inserted_count 不是整數：\"abc\""},
+        CountCase{"FractionText", {{"inserted_count", "2.5"}}, 0, "Resolve 回傳的 inserted_count 不是整數：\"2.5\""},
+        CountCase{"List", {{"inserted_count", {1}}}, 0, "Resolve 回傳的 inserted_count 不是整數：[1]"},
+        // The count is taken before the frame fails.
+        CountCase{"EmptyTextFrame",
+                  {{"inserted_count", 1}, {"record_frame", ""}},
+                  1,
+                  "Resolve 回傳的 record_frame 不是整數：\"\""},
+        CountCase{"ObjectFrame",
+                  {{"inserted_count", 1}, {"record_frame", Json::object()}},
+                  1,
+                  "Resolve 回傳的 record_frame 不是整數：{}"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TimelineInsert, GatesStopBeforeAnyCommand) {
@@ -225,8 +222,7 @@ TEST_F(TimelineInsert, FailedItemsGiveOneBoxWhileTheButtonStaysBusy) {
   ModalBoxReader boxes([this] { return button_state(); });
   insert({"c1", "c2"}, {"s1", "s2"});
 
-  EXPECT_EQ(resolve.sent_commands(),
-            (std::vector<std::string>{"insert_text_plus", "insert_text_plus", "insert_audio"}))
+  EXPECT_EQ(resolve.sent_commands(), (std::vector<std::string>{"insert_text_plus", "insert_text_plus", "insert_audio"}))
       << "no early stop; the effect without a source sends nothing";
   ASSERT_EQ(boxes.seen().size(), 1u);
   const auto &box = boxes.seen()[0];
@@ -234,8 +230,7 @@ TEST_F(TimelineInsert, FailedItemsGiveOneBoxWhileTheButtonStaysBusy) {
   EXPECT_EQ(box.title, "部分字卡插入失敗");
   const std::string second_line = "Pop：找不到準備插入的音效：";
   EXPECT_EQ(box.label.section('\n', 0, 0), "未命名字卡：時間線未開啟。");
-  EXPECT_TRUE(box.label.section('\n', 1, 1).startsWith(QString::fromStdString(second_line)))
-      << box.label.toStdString();
+  EXPECT_TRUE(box.label.section('\n', 1, 1).startsWith(QString::fromStdString(second_line))) << box.label.toStdString();
   EXPECT_EQ(box.label.count('\n'), 1);
   EXPECT_EQ(box.format, Qt::PlainText);
   EXPECT_EQ(box.note, "disabled 插入中...");

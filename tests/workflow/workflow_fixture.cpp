@@ -44,14 +44,23 @@ std::string WorkflowFixture::store_file_text() const { return read_text_file(loc
 
 Json WorkflowFixture::store_file() const { return parse_json_text(store_file_text()); }
 
+QString button_state(const QPushButton &button) {
+  return QString("%1 %2").arg(button.isEnabled() ? "enabled" : "disabled", button.text());
+}
+
 Json card_record(const std::string &id, const std::string &name, const fs::path &folder) {
   const fs::path drt = folder / (id + ".drt");
   const fs::path still = folder / (id + ".png");
   write_text_file(drt, "drt");
   write_text_file(still, "png");
-  return Json{{"drt_path", path_to_text(drt)}, {"still_path", path_to_text(still)}, {"name", name},
-              {"clip_uid", "uid-" + id},      {"style_only", true},                 {"animation_stripped", true},
-              {"id", id},                     {"preview_path", path_to_text(still)}};
+  return Json{{"drt_path", path_to_text(drt)},
+              {"still_path", path_to_text(still)},
+              {"name", name},
+              {"clip_uid", "uid-" + id},
+              {"style_only", true},
+              {"animation_stripped", true},
+              {"id", id},
+              {"preview_path", path_to_text(still)}};
 }
 
 Json plain_sfx_record(const std::string &id, const std::string &name, const fs::path &file) {

@@ -16,6 +16,9 @@
 #include "trial_free_app/main/workflow/timeline_insert.h"
 #include "trial_free_app/tamsel/trial_tamsel.h"
 
+// Test failures show texts as they read.
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
 // The part of the main window that the asset actions use, on fresh data, log and
 // bridge folders: a store, a bridge client that logs its events, the buttons and track
 // spins, and a grid rebuild that only counts.
@@ -49,6 +52,9 @@ protected:
   std::filesystem::path carrier;
   int rebuilds = 0;
 };
+
+// "enabled <caption>" or "disabled <caption>".
+QString button_state(const QPushButton &button);
 
 // A title card whose exported files exist.
 Json card_record(const std::string &id, const std::string &name, const std::filesystem::path &folder);

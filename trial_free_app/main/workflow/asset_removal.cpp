@@ -52,7 +52,8 @@ void remove_selected_cards(const AssetWorkspace &workspace, const std::set<std::
   if (hint_when_empty(workspace, texts, selected))
     return;
   if (remove_records(workspace, texts, selected) <= 0)
-    show_information(workspace.window, QStringLiteral("測試素材"), QStringLiteral("暫時內建的測試字卡不能從面板移除。"));
+    show_information(workspace.window, QStringLiteral("測試素材"),
+                     QStringLiteral("暫時內建的測試字卡不能從面板移除。"));
 }
 
 void remove_selected_sfx(const AssetWorkspace &workspace, const std::set<std::string> &selected) {

@@ -55,9 +55,8 @@ Json card_params(const Json &card, const InsertControls &controls) {
 }
 
 Json sound_params(const std::filesystem::path &file, const InsertControls &controls, const InsertTally &tally) {
-  Json params{{"file_path", path_to_text(file)},
-              {"track_index", controls.audio_track_spin->value()},
-              {"volume_db", 0.0}};
+  Json params{
+      {"file_path", path_to_text(file)}, {"track_index", controls.audio_track_spin->value()}, {"volume_db", 0.0}};
   if (tally.shared_record_frame)
     params["record_frame"] = *tally.shared_record_frame;
   return params;
@@ -87,8 +86,8 @@ void insert_into_timeline(const AssetWorkspace &workspace, const InsertControls 
   InsertTally tally;
   for (const Json &card : cards)
     insert_item(tally, card, "未命名字卡", [&] {
-      const Json result = workspace.backend.execute("insert_text_plus", card_params(card, controls),
-                                                    ASSET_COMMAND_TIMEOUT);
+      const Json result =
+          workspace.backend.execute("insert_text_plus", card_params(card, controls), ASSET_COMMAND_TIMEOUT);
       take_result(result, tally.inserted_cards, tally);
     });
   for (const Json &sound : sound_effects)
@@ -98,14 +97,13 @@ void insert_into_timeline(const AssetWorkspace &workspace, const InsertControls 
           workspace.backend.execute("insert_audio", sound_params(file, controls, tally), ASSET_COMMAND_TIMEOUT);
       take_result(result, tally.inserted_sound_effects, tally);
     });
-  write_runtime_event("timeline_insert_finished",
-                      Json{{"requested_card_count", cards.size()},
-                           {"inserted_card_count", tally.inserted_cards},
-                           {"requested_sfx_count", sound_effects.size()},
-                           {"inserted_sfx_count", tally.inserted_sound_effects},
-                           {"video_track", controls.video_track_spin->value()},
-                           {"audio_track", controls.audio_track_spin->value()},
-                           {"errors", event_text_list(tally.errors)}});
+  write_runtime_event("timeline_insert_finished", Json{{"requested_card_count", cards.size()},
+                                                       {"inserted_card_count", tally.inserted_cards},
+                                                       {"requested_sfx_count", sound_effects.size()},
+                                                       {"inserted_sfx_count", tally.inserted_sound_effects},
+                                                       {"video_track", controls.video_track_spin->value()},
+                                                       {"audio_track", controls.audio_track_spin->value()},
+                                                       {"errors", event_text_list(tally.errors)}});
   report(workspace, tally);
 }
 
