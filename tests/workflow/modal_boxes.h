@@ -1,11 +1,15 @@
 #pragma once
 
 #include <functional>
+#include <ostream>
 #include <vector>
 
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
+
+// Test failures show texts as they read (found by argument lookup, beside QString).
+inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
 
 // Reads and closes the modal boxes that the code under test shows: a short repeating
 // timer, which also runs inside a box's own event loop, takes the active modal box,

@@ -16,9 +16,6 @@
 #include "trial_free_app/main/workflow/timeline_insert.h"
 #include "trial_free_app/tamsel/trial_tamsel.h"
 
-// Test failures show texts as they read.
-inline void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
-
 // The part of the main window that the asset actions use, on fresh data, log and
 // bridge folders: a store, a bridge client that logs its events, the buttons and track
 // spins, and a grid rebuild that only counts.
