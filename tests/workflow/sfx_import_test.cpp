@@ -205,5 +205,18 @@ TEST_F(SfxImport, StoredVolumeThatIsNoNumberFailsTheRun) {
   EXPECT_EQ(store["sfx"][0]["volume_db"], nullptr);
 }
 
+TEST_F(SfxImport, DataFolderWhoseNameIsNotUtf8FailsWithoutPoisoningTheStore) {
+  testing::ScopedEnv data("TESSORA_TRIAL_DATA_DIR", path_to_text(folders.root() / "data\xff"));
+  ensure_portable_data_layout();
+  seed(default_store());
+  const auto boxes = run_import(Json::array({payload(media_file("a.wav"), "u-a")}));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].title, "加入音效失敗");
+  EXPECT_EQ(events("sfx_import_failed").back()["payload"]["exception_type"], "InvalidDataError");
+  EXPECT_EQ(store["sfx"], Json::array()) << "the record the store file cannot hold stays out";
+  store["insert_video_track"] = 3;
+  EXPECT_NO_THROW(save_local_store(store)) << "later saves still work";
+}
+
 } // namespace
 } // namespace nimbrel

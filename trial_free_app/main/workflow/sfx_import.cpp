@@ -41,6 +41,9 @@ public:
     const double kept_volume = found == positions_.end() ? DEFAULT_SFX_VOLUME_DB : stored_sfx_volume(stored);
     const auto managed = local_audio_source_path(*media);
     Json record = refreshed_sfx_asset(stored, payload, id, media_text, kept_volume, managed);
+    // A record the store file cannot hold (a managed path that is not UTF-8) would make
+    // every later save fail: it fails this run instead.
+    json_compact(record);
     if (found == positions_.end()) {
       Json &list = store_["sfx"];
       list.push_back(std::move(record));
