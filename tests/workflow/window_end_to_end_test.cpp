@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -14,8 +15,8 @@
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/local_store.h"
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/window/main_window.h"
-#include "trial_free_app/main/window/pending_widgets.h"
 #include "trial_free_app/tamsel/backend_deployment.h"
 
 namespace nimbrel {

@@ -1,8 +1,8 @@
 // The asset workflow of the window: each action is a workflow of its own in
 // main/workflow/, given what of the window it needs.
 #include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/window/main_window.h"
-#include "trial_free_app/main/window/pending_widgets.h"
 #include "trial_free_app/main/workflow/asset_removal.h"
 #include "trial_free_app/main/workflow/asset_selection.h"
 #include "trial_free_app/main/workflow/sfx_import.h"

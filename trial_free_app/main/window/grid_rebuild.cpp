@@ -9,8 +9,9 @@
 #include "trial_free_app/main/core/unhandled_error.h"
 #include "trial_free_app/main/store/card_preview.h"
 #include "trial_free_app/main/store/local_store.h"
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+#include "trial_free_app/main/widgets/sfx_card_widget.h"
 #include "trial_free_app/main/window/main_window.h"
-#include "trial_free_app/main/window/pending_widgets.h"
 #include "trial_free_app/main/window/sfx_record_completion.h"
 
 namespace nimbrel {

@@ -6,8 +6,8 @@
 #include "trial_free_app/main/core/interface_language.h"
 #include "trial_free_app/main/core/widget_localization.h"
 #include "trial_free_app/main/store/local_store.h"
+#include "trial_free_app/main/widgets/window_title_bar.h"
 #include "trial_free_app/main/window/main_window.h"
-#include "trial_free_app/main/window/pending_widgets.h"
 
 namespace nimbrel {
 

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/main/widgets/language_toggle.h"
 #include "trial_free_app/main/window/hotkey_binding.h"
 #include "trial_free_app/tamsel/trial_tamsel.h"
 
@@ -35,7 +36,7 @@ class WindowTitleBar;
 // Fields and methods are public: the workflow, the shortcut and the tests reach them
 // by these names. Every slot, timer callback and event override runs guarded, so an
 // error that escapes one is logged and the event loop goes on.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public LanguageToggle {
   Q_OBJECT
 
 public:
@@ -48,7 +49,7 @@ public:
   // The text in the current interface language (unchanged without a table entry).
   QString _ui_text(const QString &text) const;
   // Switches between zh-TW and English and saves the choice.
-  Q_INVOKABLE void toggle_ui_language();
+  void toggle_ui_language() override;
   // Brings every text of the window into `ui_language`; saves the store when
   // `persist` is true. A failed save propagates.
   void apply_ui_language(bool persist);

@@ -8,8 +8,10 @@
 #include <QVBoxLayout>
 
 #include "trial_free_app/main/core/unhandled_error.h"
+#include "trial_free_app/main/widgets/asset_grid_item_delegate.h"
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+#include "trial_free_app/main/widgets/window_title_bar.h"
 #include "trial_free_app/main/window/main_window.h"
-#include "trial_free_app/main/window/pending_widgets.h"
 #include "trial_free_app/main/window/track_values.h"
 
 namespace nimbrel {
