@@ -84,10 +84,10 @@ void BM_BareQtShowAndGrab(benchmark::State &state) {
 }
 BENCHMARK(BM_BareQtShowAndGrab)->Unit(benchmark::kMillisecond);
 
-// One QApplication and a built window over 500 + 500 cached assets.
+// One QApplication and a built window over `count` + `count` cached assets.
 struct RebuildSetup {
-  RebuildSetup() : app(argc, program_arguments) {
-    store = bench::seeded_store(500, 500);
+  explicit RebuildSetup(int count) : app(argc, program_arguments) {
+    store = bench::seeded_store(count, count);
     window = std::make_unique<MainWindow>();
   }
   int argc = 1;
@@ -98,42 +98,53 @@ struct RebuildSetup {
 };
 
 void BM_LoadBaselineAssets(benchmark::State &state) {
-  RebuildSetup setup;
+  RebuildSetup setup(static_cast<int>(state.range(0)));
   for (auto _ : state)
     setup.window->_load_baseline_assets();
 }
-BENCHMARK(BM_LoadBaselineAssets)->Unit(benchmark::kMillisecond);
+// 500 + 500 for the rebuild ratio; 200 + 200 for the share of the start that the
+// grids themselves take.
+BENCHMARK(BM_LoadBaselineAssets)->Arg(500)->Arg(200)->Unit(benchmark::kMillisecond);
 
-// The same items, icons and cards, put straight into the lists.
-void BM_FillListsDirectly(benchmark::State &state) {
-  RebuildSetup setup;
-  MainWindow &window = *setup.window;
-  std::vector<QString> stills;
-  for (const Json &card : setup.store["cards"])
-    stills.push_back(path_to_qstring(readable_card_preview_path(card, remap_preview_path(card))));
-  for (auto _ : state) {
-    window.card_list->clear();
-    for (size_t index = 0; index < stills.size(); ++index) {
-      const Json &card = setup.store["cards"][index];
-      auto *item = new QListWidgetItem(QString::fromStdString(card["name"].get<std::string>()));
-      item->setData(Qt::UserRole, QString::fromStdString(card["id"].get<std::string>()));
-      item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-      item->setIcon(QIcon(QPixmap(stills[index])));
-      window.card_list->addItem(item);
-    }
-    window.sfx_list->clear();
-    for (const Json &record : setup.store["sfx"]) {
-      auto *item = new QListWidgetItem();
-      item->setData(Qt::UserRole, QString::fromStdString(record["id"].get<std::string>()));
-      window.sfx_list->addItem(item);
-      auto *card = new SfxCardWidget(record, QSize(66, 22), window.sfx_list);
-      QObject::connect(card->volume, &QDoubleSpinBox::valueChanged, &window, [](double) {});
-      item->setSizeHint(QSize(84, 96));
-      window.sfx_list->setItemWidget(item, card);
-    }
+// The stills the grid shows for each card of `store`.
+std::vector<QString> card_pictures(const Json &store) {
+  std::vector<QString> pictures;
+  for (const Json &card : store["cards"])
+    pictures.push_back(path_to_qstring(readable_card_preview_path(card, remap_preview_path(card))));
+  return pictures;
+}
+
+// The same items, icons and cards as a rebuild makes, put straight into the lists.
+void fill_lists(QListWidget &card_list, QListWidget &sfx_list, const Json &store,
+                const std::vector<QString> &pictures) {
+  card_list.clear();
+  for (size_t index = 0; index < pictures.size(); ++index) {
+    const Json &card = store["cards"][index];
+    auto *item = new QListWidgetItem(QString::fromStdString(card["name"].get<std::string>()));
+    item->setData(Qt::UserRole, QString::fromStdString(card["id"].get<std::string>()));
+    item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    item->setIcon(QIcon(QPixmap(pictures[index])));
+    card_list.addItem(item);
+  }
+  sfx_list.clear();
+  for (const Json &record : store["sfx"]) {
+    auto *item = new QListWidgetItem();
+    item->setData(Qt::UserRole, QString::fromStdString(record["id"].get<std::string>()));
+    sfx_list.addItem(item);
+    auto *card = new SfxCardWidget(record, QSize(66, 22), &sfx_list);
+    QObject::connect(card->volume, &QDoubleSpinBox::valueChanged, &sfx_list, [](double) {});
+    item->setSizeHint(QSize(84, 96));
+    sfx_list.setItemWidget(item, card);
   }
 }
-BENCHMARK(BM_FillListsDirectly)->Unit(benchmark::kMillisecond);
+
+void BM_FillListsDirectly(benchmark::State &state) {
+  RebuildSetup setup(static_cast<int>(state.range(0)));
+  const std::vector<QString> pictures = card_pictures(setup.store);
+  for (auto _ : state)
+    fill_lists(*setup.window->card_list, *setup.window->sfx_list, setup.store, pictures);
+}
+BENCHMARK(BM_FillListsDirectly)->Arg(500)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace nimbrel
