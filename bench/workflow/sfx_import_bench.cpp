@@ -66,8 +66,8 @@ public:
   }
 
   // The window's import into a fresh data folder.
-  double import_once(int run) {
-    use_data_folder("import_" + std::to_string(run));
+  double import_once() {
+    use_data_folder("import_" + std::to_string(++runs_));
     MainWindow window;
     QCoreApplication::processEvents();
     resolve_.reply("get_selected_audio", result_);
@@ -79,8 +79,8 @@ public:
   }
 
   // The same files copied where the import puts them, and the same store saved once.
-  double baseline_once(int run) {
-    use_data_folder("baseline_" + std::to_string(run));
+  double baseline_once() {
+    use_data_folder("baseline_" + std::to_string(runs_));
     const auto start = Clock::now();
     for (const Json &item : result_["audio"]) {
       const fs::path source = path_from_text(item["file_path"].get<std::string>());
@@ -104,23 +104,22 @@ private:
   BenchEnvironment environment_{root()};
   Json result_;
   Json last_store_;
+  int runs_ = 0; // every run gets folders of its own, across repetitions too
   testing::FakeBackend resolve_;
 };
 
 void sfx_import_200(benchmark::State &state, ImportBench &bench) {
-  int run = 0;
   double import_total = 0, baseline_total = 0;
   for (auto _ : state) {
-    const double import_seconds = bench.import_once(run);
-    const double baseline_seconds = bench.baseline_once(run);
-    ++run;
+    const double import_seconds = bench.import_once();
+    const double baseline_seconds = bench.baseline_once();
     state.SetIterationTime(import_seconds);
     import_total += import_seconds;
     baseline_total += baseline_seconds;
     if (bench.imported() != EFFECTS)
       state.SkipWithError("the import did not bring every effect");
   }
-  state.counters["baseline_ms"] = 1000 * baseline_total / run;
+  state.counters["baseline_ms"] = 1000 * baseline_total / static_cast<double>(state.iterations());
   state.counters["ratio"] = import_total / baseline_total;
 }
 
