@@ -141,9 +141,8 @@ TEST_F(Construction, TrackBoxesShowTheStoredTracksWithinTheirRangeAndBuildingSav
     EXPECT_EQ(window.insert_audio_track_spin->value(), c.shown_audio) << c.audio;
     QCoreApplication::processEvents();
     EXPECT_EQ(fresh.store_bytes(), before);
-    if (c.video == 150) {
-      EXPECT_EQ(window.store["insert_video_track"], 150);
-    }
+    // The store keeps what it holds until a box changes.
+    EXPECT_EQ(window.store["insert_video_track"], c.video == 150 ? 150 : c.shown_video);
   }
 }
 

@@ -1,5 +1,6 @@
 // Filling both grids from the store, and completing sound-effect records on the way.
 #include <QDoubleSpinBox>
+#include <QEvent>
 #include <QImage>
 #include <QListWidgetItem>
 #include <gtest/gtest.h>
@@ -160,21 +161,51 @@ TEST_F(GridRebuild, AVolumeThatIsNoNumberShowsTheDefaultInsteadOfStoppingTheRebu
   EXPECT_EQ(shown, (std::vector<double>{-6.0, -6.0, 3.5}));
 }
 
-// The receivers of a signal of `sender`, read the way Qt's own tests do.
-struct ReceiverCount : QObject {
-  static int of(QObject *sender, const char *signal) { return static_cast<ReceiverCount *>(sender)->receivers(signal); }
+TEST_F(GridRebuild, RecordsWithValuesOfOtherKindsAreShownWithoutStoppingTheRebuild) {
+  MainWindow window;
+  window.store["cards"] = Json::array({{{"id", 7}, {"name", 0}}, {{"id", {{"deep", {1, 2}}}}, {"name", {"x"}}}});
+  window.store["sfx"] = Json::array({
+      {{"id", 12}, {"file_path", 123}, {"managed_file_path", true}, {"mark_range", "x"}, {"waveform_preview_path", 5}},
+      {{"id", nullptr}, {"file_path", {{"a", 1}}}, {"original_file_path", Json::array()}, {"volume_db", {1}}},
+      {{"file_path", std::string(5000, 'a')}, {"name", std::string(300, 'n')}},
+  });
+  EXPECT_NO_THROW(window._load_baseline_assets());
+  EXPECT_EQ(item_ids(*window.card_list), (std::vector<QString>{"7", R"({"deep":[1,2]})"}));
+  EXPECT_EQ(window.card_list->item(0)->text(), "未命名字卡");
+  EXPECT_EQ(window.card_list->item(1)->text(), R"(["x"])");
+  EXPECT_EQ(item_ids(*window.sfx_list), (std::vector<QString>{"12", "", ""}));
+  EXPECT_EQ(window.store["sfx"][0]["file_path"], 123);
+  EXPECT_EQ(window.store["sfx"][0]["mark_range"], "x");
+}
+
+// Counts the restyling a card receives (each set_selected re-polishes it).
+struct RestyleCounter : QObject {
+  int count = 0;
+  bool eventFilter(QObject *, QEvent *event) override {
+    count += event->type() == QEvent::PaletteChange;
+    return false;
+  }
 };
 
 TEST_F(GridRebuild, TheSelectionIsConnectedOnceAndEverySelectionChangeRestylesEveryCard) {
   MainWindow window;
-  const int connected = ReceiverCount::of(window.sfx_list, SIGNAL(itemSelectionChanged()));
   Json effects = Json::array();
   for (const char *id : {"1", "2", "3", "4", "5"})
     effects.push_back(imported_sfx(id, media / "hit.wav"));
   window.store["sfx"] = effects;
   for (int rebuild = 0; rebuild < 3; ++rebuild)
     window._load_baseline_assets();
-  EXPECT_EQ(ReceiverCount::of(window.sfx_list, SIGNAL(itemSelectionChanged())), connected);
+
+  // One selection change restyles the cards exactly as one direct call does.
+  RestyleCounter restyled;
+  window.sfx_list->itemWidget(window.sfx_list->item(0))->installEventFilter(&restyled);
+  window._sync_sfx_selection_style();
+  const int per_call = restyled.count;
+  ASSERT_GT(per_call, 0);
+  restyled.count = 0;
+  window.sfx_list->item(4)->setSelected(true);
+  EXPECT_EQ(restyled.count, per_call);
+  window.sfx_list->clearSelection();
 
   auto selected_cards = [&] {
     std::vector<bool> states;
