@@ -58,18 +58,6 @@ private:
   fs::path path_;
 };
 
-void sync_folder(const fs::path &folder) {
-#ifndef _WIN32
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return; // the rename itself succeeded; a folder that cannot be opened is not fatal
-  ::fsync(fd);
-  ::close(fd);
-#else
-  (void)folder;
-#endif
-}
-
 // Writes all of `bytes`, resuming after short writes and interruptions.
 void write_all(int fd, std::string_view bytes, const fs::path &path) {
   while (!bytes.empty()) {
@@ -139,13 +127,19 @@ std::string read_file_bytes(const fs::path &path) {
   return bytes;
 }
 
-void write_file_synced(const fs::path &path, std::string_view bytes) {
+namespace {
+
+void write_file(const fs::path &path, std::string_view bytes, Durability durability) {
   FileDescriptor file(path, O_WRONLY | O_CREAT | O_TRUNC);
   write_all(file.get(), bytes, path);
-  if (sync_file(file.get()) != 0)
+  if (durability == Durability::durable && sync_file(file.get()) != 0)
     throw FileSystemError::from_errno(path);
   file.close();
 }
+
+} // namespace
+
+void write_file_synced(const fs::path &path, std::string_view bytes) { write_file(path, bytes, Durability::durable); }
 
 void append_to_file(const fs::path &path, std::string_view bytes) {
   FileDescriptor file(path, O_WRONLY | O_CREAT | O_APPEND);
@@ -153,12 +147,24 @@ void append_to_file(const fs::path &path, std::string_view bytes) {
   file.close();
 }
 
+void flush_folder(const fs::path &folder) {
+#ifndef _WIN32
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return; // the rename itself succeeded; a folder that cannot be opened is not fatal
+  ::fsync(fd);
+  ::close(fd);
+#else
+  (void)folder; // NTFS journals the rename itself
+#endif
+}
+
 void replace_file(const fs::path &from, const fs::path &to) {
   std::error_code error;
   fs::rename(from, to, error);
   if (error)
     throw FileSystemError(error, to);
-  sync_folder(to.parent_path());
+  flush_folder(to.parent_path());
 }
 
 fs::path process_temp_path(const fs::path &target) {
@@ -167,10 +173,39 @@ fs::path process_temp_path(const fs::path &target) {
   return temp;
 }
 
-void write_file_atomically(const fs::path &target, std::string_view bytes) {
-  const fs::path temp = process_temp_path(target);
-  write_file_synced(temp, bytes);
-  replace_file(temp, target);
+TemporaryFile::TemporaryFile(const fs::path &target, std::string_view bytes, Durability durability)
+    : target_(target), path_(process_temp_path(target)) {
+  try {
+    write_file(path_, bytes, durability);
+  } catch (const FileSystemError &) {
+    // Remove only a file that the failed write made or emptied, never what blocked it.
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(path_, ignored)))
+      fs::remove(path_, ignored);
+    throw;
+  }
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (pending_) {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+}
+
+void TemporaryFile::rename_onto_target() {
+  std::error_code error;
+  fs::rename(path_, target_, error);
+  if (error)
+    throw FileSystemError(error, target_);
+  pending_ = false;
+}
+
+void write_file_atomically(const fs::path &target, std::string_view bytes, Durability durability) {
+  TemporaryFile temp(target, bytes, durability);
+  temp.rename_onto_target();
+  if (durability == Durability::durable)
+    flush_folder(target.parent_path());
 }
 
 void copy_file_atomically(const fs::path &source, const fs::path &target) {

@@ -45,6 +45,9 @@ void check_last_good_temp_file(const fs::path &temp, const std::string &text, co
 
 } // namespace
 
+// Both files are flushed to disk before their renames, so a power cut leaves each of
+// them old or new but whole (the copy is the way back when the main file breaks);
+// one flush of the folder then makes both renames last, also when the copy fails.
 void save_local_store(const Json &store) {
   const fs::path main_file = local_store_path();
   create_folders(main_file.parent_path());
@@ -52,18 +55,21 @@ void save_local_store(const Json &store) {
     check_existing_main_file(main_file);
 
   const std::string text = json_pretty(store);
-  const fs::path main_temp = process_temp_path(main_file);
-  write_file_synced(main_temp, text);
-  check_written_temp_file(main_temp, text, store);
-  replace_file(main_temp, main_file);
+  TemporaryFile main_temp(main_file, text, Durability::durable);
+  check_written_temp_file(main_temp.path(), text, store);
+  main_temp.rename_onto_target();
 
   // The new main file holds exactly `text`: it was read back before the rename.
-  const fs::path last_good = last_good_store_path(main_file);
-  const fs::path last_good_temp = process_temp_path(last_good);
-  write_file_synced(last_good_temp, text);
-  check_last_good_temp_file(last_good_temp, text, store);
-  remember_verified_store(main_file, text);
-  replace_file(last_good_temp, last_good);
+  try {
+    TemporaryFile last_good_temp(last_good_store_path(main_file), text, Durability::durable);
+    check_last_good_temp_file(last_good_temp.path(), text, store);
+    remember_verified_store(main_file, text);
+    last_good_temp.rename_onto_target();
+  } catch (...) {
+    flush_folder(main_file.parent_path());
+    throw;
+  }
+  flush_folder(main_file.parent_path());
 }
 
 } // namespace nimbrel
