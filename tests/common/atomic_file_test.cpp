@@ -75,6 +75,26 @@ TEST(AtomicFile, TemporaryFileStaysOnlyUntilRenamedOrDropped) {
   EXPECT_EQ(read_file_bytes(target), "kept");
 }
 
+TEST(AtomicFile, FileHoldsBytesComparesTheWholeFile) {
+  testing::TempDir dir;
+  const std::string big(200000, 'a'); // several pieces of reading
+  std::string changed_late = big;
+  changed_late[150000] = 'b';
+  const struct {
+    std::string file, bytes;
+    bool holds;
+  } cases[] = {{"", "", true},         {"abc", "abc", true}, {"abc", "ab", false},       {"ab", "abc", false},
+               {"abc", "abd", false},  {big, big, true},     {big, changed_late, false}, {big, big.substr(1), false},
+               {big + "x", big, false}};
+  for (const auto &comparison : cases) {
+    testing::write_text_file(dir / "file", comparison.file);
+    EXPECT_EQ(file_holds_bytes(dir / "file", comparison.bytes), comparison.holds)
+        << comparison.file.size() << " vs " << comparison.bytes.size();
+  }
+  EXPECT_THROW(file_holds_bytes(dir / "missing", ""), FileSystemError);
+  EXPECT_THROW(file_holds_bytes(dir.path(), ""), FileSystemError);
+}
+
 TEST(AtomicFile, CopyKeepsContentAndTimesAndLeavesNoTemporary) {
   testing::TempDir dir;
   const auto source = dir / "sound.wav";

@@ -1,6 +1,7 @@
 #include "trial_free_app/common/atomic_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -42,6 +43,7 @@ public:
     if (fd_ >= 0)
       close_file(fd_);
   }
+  FileDescriptor(FileDescriptor &&other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
   FileDescriptor(const FileDescriptor &) = delete;
   FileDescriptor &operator=(const FileDescriptor &) = delete;
 
@@ -104,27 +106,51 @@ void flush_to_disk(const fs::path &path) {
   file.close();
 }
 
-} // namespace
-
-std::string read_file_bytes(const fs::path &path) {
+// Opens a file for reading; a folder is an error, as reading it is elsewhere.
+FileDescriptor open_for_reading(const fs::path &path) {
   std::error_code error;
   if (fs::is_directory(path, error))
     throw FileSystemError(std::make_error_code(std::errc::is_a_directory), path);
-  FileDescriptor file(path, O_RDONLY);
-  std::string bytes;
-  char buffer[65536];
+  return FileDescriptor(path, O_RDONLY);
+}
+
+// Reads up to `size` bytes, resuming after interruptions; 0 at the end of the file.
+size_t read_piece(int fd, char *data, size_t size, const fs::path &path) {
   for (;;) {
-    const auto count = read_some(file.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
+    const auto count = read_some(fd, data, size);
+    if (count >= 0)
+      return static_cast<size_t>(count);
+    if (errno != EINTR)
       throw FileSystemError::from_errno(path);
-    }
-    if (count == 0)
-      break;
-    bytes.append(buffer, static_cast<size_t>(count));
   }
+}
+
+constexpr size_t READ_PIECE_SIZE = 65536;
+
+} // namespace
+
+std::string read_file_bytes(const fs::path &path) {
+  FileDescriptor file = open_for_reading(path);
+  std::string bytes;
+  std::error_code error;
+  const auto expected = fs::file_size(path, error);
+  if (!error)
+    bytes.reserve(static_cast<size_t>(expected));
+  char buffer[READ_PIECE_SIZE];
+  while (const size_t count = read_piece(file.get(), buffer, sizeof buffer, path))
+    bytes.append(buffer, count);
   return bytes;
+}
+
+bool file_holds_bytes(const fs::path &path, std::string_view bytes) {
+  FileDescriptor file = open_for_reading(path);
+  char buffer[READ_PIECE_SIZE];
+  while (const size_t count = read_piece(file.get(), buffer, sizeof buffer, path)) {
+    if (count > bytes.size() || std::memcmp(buffer, bytes.data(), count) != 0)
+      return false;
+    bytes.remove_prefix(count);
+  }
+  return bytes.empty();
 }
 
 namespace {

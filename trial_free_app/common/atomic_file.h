@@ -11,6 +11,9 @@ namespace nimbrel {
 // The whole content of a file as bytes.
 std::string read_file_bytes(const std::filesystem::path &path);
 
+// Whether the file holds exactly `bytes`, read and compared piece by piece.
+bool file_holds_bytes(const std::filesystem::path &path, std::string_view bytes);
+
 // Creates or truncates `path`, writes `bytes`, checks every write and flushes the
 // file to disk before closing it.
 void write_file_synced(const std::filesystem::path &path, std::string_view bytes);

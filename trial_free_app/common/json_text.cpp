@@ -15,21 +15,31 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// ASCII bytes that a JSON string holds as they are.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x80; ++c)
+      plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainBytes kPlain;
+
 void append_escaped(std::string &out, std::string_view text) {
   out += '"';
   size_t plain_from = 0;
   const auto flush = [&](size_t until) { out.append(text, plain_from, until - plain_from); };
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (kPlain.plain[c]) {
+      ++i;
+      continue;
+    }
     if (c >= 0x80) {
       const size_t length = utf8_sequence_length(text, i);
       if (length == 0)
         throw InvalidDataError("JSON text is not valid UTF-8");
       i += length;
-      continue;
-    }
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      ++i;
       continue;
     }
     flush(i);
@@ -130,7 +140,7 @@ private:
     }
     out_ += '{';
     bool first = true;
-    for (const auto &[key, member] : value.items()) {
+    for (const auto &[key, member] : value.get_ref<const Json::object_t &>()) {
       separate(first, depth + 1);
       append_escaped(out_, key);
       out_ += pretty_ ? ": " : ":";
