@@ -73,6 +73,25 @@ TEST(StoreLoading, AMissingMainFileIsRestoredFromAReadableLastGoodCopy) {
   }
 }
 
+TEST(StoreLoading, FallsBackAndRestoresInADataFolderWhoseNameIsNotUtf8) {
+  testing::IsolatedFolders folders;
+  const fs::path data = folders.root() / "\xff\xfe data";
+  {
+    testing::ScopedEnv data_dir("TESSORA_TRIAL_DATA_DIR", data.string());
+    const fs::path main_file = local_store_path();
+    write_text_file(last_good_store_path(main_file), LAST_GOOD_TEXT);
+    write_text_file(main_file, "{broken");
+    write_text_file(process_temp_path(main_file), "left over");
+    EXPECT_EQ(load_local_store()["sfx"][0]["id"], "kept");
+    EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
+    EXPECT_EQ(folder_entries(data).size(), 3u); // the main file, the copy and the broken bytes aside
+    fs::remove(main_file);
+    EXPECT_EQ(load_local_store()["sfx"][0]["id"], "kept");
+    EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
+  }
+  fs::remove_all(data); // a name the temporary folder's own clean-up cannot remove
+}
+
 TEST(StoreLoading, TemporaryFilesOfAKilledRunAreRemoved) {
   testing::IsolatedFolders folders;
   const fs::path main_file = local_store_path();

@@ -132,16 +132,20 @@ bool is_store_temp_name(const std::string &name, const std::string &main_name, c
   return target == main_name || target == copy_name || target.rfind(main_name + ".broken-", 0) == 0;
 }
 
-// Temporary files of the store that a killed run left behind.
-void remove_leftover_temp_files(const fs::path &main_file) {
-  const std::string main_name = path_to_text(main_file.filename());
-  const std::string copy_name = path_to_text(last_good_store_path(main_file).filename());
-  std::error_code error;
-  for (fs::directory_iterator it(main_file.parent_path(), error), end; !error && it != end; it.increment(error)) {
-    std::error_code ignored;
-    if (it->is_regular_file(ignored) && !it->is_symlink(ignored) &&
-        is_store_temp_name(path_to_text(it->path().filename()), main_name, copy_name))
-      fs::remove(it->path(), ignored);
+// Temporary files of the store that a killed run left behind. Best effort: a folder
+// that cannot be listed keeps them.
+void remove_leftover_temp_files(const fs::path &main_file) noexcept {
+  try {
+    const std::string main_name = path_to_text(main_file.filename());
+    const std::string copy_name = path_to_text(last_good_store_path(main_file).filename());
+    std::error_code error;
+    for (fs::directory_iterator it(main_file.parent_path(), error), end; !error && it != end; it.increment(error)) {
+      std::error_code ignored;
+      if (it->is_regular_file(ignored) && !it->is_symlink(ignored) &&
+          is_store_temp_name(path_to_text(it->path().filename()), main_name, copy_name))
+        fs::remove(it->path(), ignored);
+    }
+  } catch (...) {
   }
 }
 
