@@ -106,7 +106,7 @@ void flush_to_disk(const fs::path &path) {
   file.close();
 }
 
-// Opens a file for reading; a folder is an error, as reading it is elsewhere.
+// Opens a file for reading; a folder is refused before it is opened.
 FileDescriptor open_for_reading(const fs::path &path) {
   std::error_code error;
   if (fs::is_directory(path, error))
@@ -126,6 +126,14 @@ size_t read_piece(int fd, char *data, size_t size, const fs::path &path) {
 }
 
 constexpr size_t READ_PIECE_SIZE = 65536;
+
+void write_file(const fs::path &path, std::string_view bytes, Durability durability) {
+  FileDescriptor file(path, O_WRONLY | O_CREAT | O_TRUNC);
+  write_all(file.get(), bytes, path);
+  if (durability == Durability::durable && sync_file(file.get()) != 0)
+    throw FileSystemError::from_errno(path);
+  file.close();
+}
 
 } // namespace
 
@@ -153,18 +161,6 @@ bool file_holds_bytes(const fs::path &path, std::string_view bytes) {
   return bytes.empty();
 }
 
-namespace {
-
-void write_file(const fs::path &path, std::string_view bytes, Durability durability) {
-  FileDescriptor file(path, O_WRONLY | O_CREAT | O_TRUNC);
-  write_all(file.get(), bytes, path);
-  if (durability == Durability::durable && sync_file(file.get()) != 0)
-    throw FileSystemError::from_errno(path);
-  file.close();
-}
-
-} // namespace
-
 void write_file_synced(const fs::path &path, std::string_view bytes) { write_file(path, bytes, Durability::durable); }
 
 void append_to_file(const fs::path &path, std::string_view bytes) {
@@ -181,7 +177,7 @@ void flush_folder(const fs::path &folder) {
   ::fsync(fd);
   ::close(fd);
 #else
-  (void)folder; // NTFS journals the rename itself
+  (void)folder;
 #endif
 }
 

@@ -118,7 +118,8 @@ void record_main_failure(const fs::path &main_file, const std::exception &error)
                       Json{{"path", event_text(path_to_text(main_file))}, {"exception", event_text(error.what())}});
 }
 
-// "<name>.<digits>.tmp" for one of `names`, or "<main name>.broken-<...>.<digits>.tmp".
+// "<main name>.<pid>.tmp", "<copy name>.<pid>.tmp" or "<main name>.broken-<...>.<pid>.tmp"
+// (the copy kept aside while it is written).
 bool is_store_temp_name(const std::string &name, const std::string &main_name, const std::string &copy_name) {
   const std::string suffix = ".tmp";
   if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
