@@ -155,5 +155,29 @@ TEST_F(LegacyMigration, LinksAreCopiedAsWhatTheyPointToAndALoopIsReported) {
   EXPECT_EQ(read_text_file(data / "audio_sources" / "linked.wav"), "real");
 }
 
+// A legacy store nested deeper than 256 levels is invalid data, like any other store
+// that is not JSON.
+TEST_F(LegacyMigration, AStoreNestedDeeperThan256LevelsIsInvalidData) {
+  const struct {
+    int levels;
+    bool readable;
+  } cases[] = {{255, true}, {256, true}, {257, false}, {100000, false}};
+  for (const auto &nesting : cases) {
+    SCOPED_TRACE(nesting.levels);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    const size_t arrays = static_cast<size_t>(nesting.levels - 1);
+    write_text_file(legacy / "trial_assets.json",
+                    "{\"cards\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}");
+    if (nesting.readable) {
+      EXPECT_TRUE(migrate());
+      EXPECT_TRUE(fs::exists(data / "trial_assets.json"));
+    } else {
+      EXPECT_THROW(migrate(), InvalidDataError);
+      EXPECT_FALSE(fs::exists(data / "trial_assets.json"));
+    }
+  }
+}
+
 } // namespace
 } // namespace nimbrel

@@ -177,6 +177,10 @@ TEST_P(InterruptedSaves, LeaveTheOldOrTheNewStoreReadable) {
       return json_pretty(document);
     return std::string(state == "broken" ? "{broken" : "");
   };
+  for (const auto &name : folder_entries(folders.data())) // a failed step removes its own temporary file
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+      EXPECT_TRUE(fs::is_directory(folders.data() / name)) << name;
+    }
   EXPECT_EQ(fs::is_directory(main_file), save.main_after == "folder");
   EXPECT_EQ(read_text_file(main_file), text_of(save.main_after));
   EXPECT_EQ(fs::is_directory(copy), save.last_good_after == "folder");
