@@ -140,6 +140,29 @@ TEST_F(LegacyMigration, AnUnreadableStoreStopsItAndLeavesWhatWasCopied) {
   EXPECT_FALSE(fs::exists(data / "trial_assets.json"));
 }
 
+// A store of `depth` nested arrays around one legacy path.
+std::string nested_store(size_t depth, const fs::path &legacy) {
+  return std::string(depth, '[') + "\"" + (legacy / "audio_sources" / "a.wav").string() + "\"" +
+         std::string(depth, ']');
+}
+
+TEST_F(LegacyMigration, AStoreNestedTooDeepIsInvalidDataNotACrash) {
+  const std::pair<size_t, bool> cases[] = {{255, true}, {256, true}, {257, false}, {100000, false}};
+  for (const auto &[depth, readable] : cases) {
+    SCOPED_TRACE(depth);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    write_text_file(legacy / "trial_assets.json", nested_store(depth, legacy));
+    if (readable) {
+      EXPECT_TRUE(migrate());
+      EXPECT_EQ(read_json_file(data / "trial_assets.json").dump().find("TessoraTrial"), std::string::npos);
+    } else {
+      EXPECT_THROW(migrate(), InvalidDataError);
+      EXPECT_EQ(testing::folder_entries(data), std::vector<std::string>{});
+    }
+  }
+}
+
 TEST_F(LegacyMigration, LinksAreCopiedAsWhatTheyPointToAndALoopIsReported) {
   write_text_file(dir / "outside" / "real.wav", "real");
   fs::create_directories(legacy / "audio_sources" / "sub");

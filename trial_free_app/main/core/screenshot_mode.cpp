@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QImageWriter>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,7 +40,37 @@ void save_picture(QWidget &window, const fs::path &target) {
     throw RuntimeError(writer.errorString().toStdString() + ": '" + path_to_text(target) + "'");
 }
 
+// The button that Escape would press: the box's own, a lone button, or the one
+// button that rejects or says no.
+QAbstractButton *escape_button(const QMessageBox &box) {
+  const QList<QAbstractButton *> buttons = box.buttons();
+  if (box.escapeButton() != nullptr || buttons.size() == 1)
+    return box.escapeButton() != nullptr ? box.escapeButton() : buttons.front();
+  for (const QMessageBox::ButtonRole role : {QMessageBox::RejectRole, QMessageBox::NoRole}) {
+    QList<QAbstractButton *> found;
+    for (QAbstractButton *button : buttons)
+      if (box.buttonRole(button) == role)
+        found.append(button);
+    if (found.size() == 1)
+      return found.front();
+  }
+  return nullptr;
+}
+
+QMessageBox::StandardButton closed_unattended(QMessageBox &box) {
+  std::fprintf(stderr, "%s\n%s\n", box.windowTitle().toStdString().c_str(), box.text().toStdString().c_str());
+  std::fflush(stderr);
+  QAbstractButton *button = escape_button(box);
+  if (button == nullptr)
+    button = box.defaultButton();
+  return button != nullptr ? box.standardButton(button) : QMessageBox::NoButton;
+}
+
 } // namespace
+
+std::unique_ptr<MessageBoxAnswerer> boxes_on_standard_error() {
+  return std::make_unique<MessageBoxAnswerer>(&closed_unattended);
+}
 
 bool is_render_mode(const std::vector<std::string> &arguments) {
   return std::find(arguments.begin(), arguments.end(), RENDER_UI_OPTION) != arguments.end();

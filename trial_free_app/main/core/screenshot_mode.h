@@ -1,8 +1,11 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "trial_free_app/main/core/message_box.h"
 
 class QWidget;
 
@@ -16,6 +19,12 @@ inline constexpr int RENDER_DELAY_MS = 250;
 inline constexpr int RENDER_FAILED_STATUS = 2;
 
 bool is_render_mode(const std::vector<std::string> &arguments);
+
+// Nobody is there to close a box in screenshot mode: while the answerer lives, every
+// box prints its title and text on standard error and counts as closed at once (by
+// its escape button, else its default one), so the run goes on to the status that
+// closing the box leads to.
+std::unique_ptr<MessageBoxAnswerer> boxes_on_standard_error();
 
 // Schedules render_and_quit for the path after the option's first occurrence, made
 // absolute with links resolved. Without a usable path the reason goes to standard

@@ -106,6 +106,7 @@ int run_startup(const StartupSteps &steps) {
   const std::vector<std::string> &arguments = process_argument_texts();
   write_runtime_event("application_start", Json{{"arguments", arguments}});
   const bool render_mode = is_render_mode(arguments);
+  const auto unattended_boxes = render_mode ? boxes_on_standard_error() : nullptr;
 
   const RememberedError data_failure = prepare_data_folders();
   RememberedError deployment_failure;
