@@ -21,17 +21,15 @@ TEST_P(FloatText, IsShortestRoundTripWithFractionOrExponent) {
   EXPECT_EQ(std::strtod(text, nullptr), value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FloatText,
-                         ::testing::Values(FloatCase{-6.0, "-6.0"}, FloatCase{0.25, "0.25"},
-                                           FloatCase{1e-05, "1e-05"}, FloatCase{0.0001, "0.0001"},
-                                           FloatCase{1e16, "1e+16"}, FloatCase{1e15, "1000000000000000.0"},
-                                           FloatCase{0.1 + 0.2, "0.30000000000000004"},
-                                           FloatCase{-0.0, "-0.0"}, FloatCase{0.0, "0.0"},
-                                           FloatCase{30.0, "30.0"}, FloatCase{123456.789, "123456.789"},
-                                           FloatCase{1.5e300, "1.5e+300"}, FloatCase{5e-324, "5e-324"},
-                                           FloatCase{1.7976931348623157e308, "1.7976931348623157e+308"},
-                                           FloatCase{2.5e-7, "2.5e-07"}, FloatCase{1234567890123456.7, "1234567890123456.8"},
-                                           FloatCase{12345678901234567.0, "1.2345678901234568e+16"}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, FloatText,
+    ::testing::Values(FloatCase{-6.0, "-6.0"}, FloatCase{0.25, "0.25"}, FloatCase{1e-05, "1e-05"},
+                      FloatCase{0.0001, "0.0001"}, FloatCase{1e16, "1e+16"}, FloatCase{1e15, "1000000000000000.0"},
+                      FloatCase{0.1 + 0.2, "0.30000000000000004"}, FloatCase{-0.0, "-0.0"}, FloatCase{0.0, "0.0"},
+                      FloatCase{30.0, "30.0"}, FloatCase{123456.789, "123456.789"}, FloatCase{1.5e300, "1.5e+300"},
+                      FloatCase{5e-324, "5e-324"}, FloatCase{1.7976931348623157e308, "1.7976931348623157e+308"},
+                      FloatCase{2.5e-7, "2.5e-07"}, FloatCase{1234567890123456.7, "1234567890123456.8"},
+                      FloatCase{12345678901234567.0, "1.2345678901234568e+16"}));
 
 TEST(JsonText, PrettyLayoutKeepsMemberOrderAndEmptyContainers) {
   Json document = Json::object();
@@ -71,7 +69,8 @@ TEST(JsonText, PrettyUsesTheGivenLineBreak) {
 
 TEST(JsonText, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   const std::string text = std::string("q\"b\\/n\nr\rt\tb\bf\fz") + '\x01' + '\x1f' + "\x7f" + "é插入";
-  EXPECT_EQ(json_compact(Json(text)), "\"q\\\"b\\\\/n\\nr\\rt\\tb\\bf\\fz\\u0001\\u001f\x7f" "é插入\"");
+  EXPECT_EQ(json_compact(Json(text)), "\"q\\\"b\\\\/n\\nr\\rt\\tb\\bf\\fz\\u0001\\u001f\x7f"
+                                      "é插入\"");
   EXPECT_EQ(json_compact(Json(std::string("a\0b", 3))), "\"a\\u0000b\"");
 }
 

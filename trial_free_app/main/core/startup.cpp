@@ -8,11 +8,11 @@
 #include <QWidget>
 
 #include "trial_free_app/common/errors.h"
-#include "trial_free_app/common/guarded_application.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/core/event_text.h"
+#include "trial_free_app/main/core/guarded_application.h"
 #include "trial_free_app/main/core/legacy_migration.h"
 #include "trial_free_app/main/core/message_box.h"
 #include "trial_free_app/main/core/process_arguments.h"
