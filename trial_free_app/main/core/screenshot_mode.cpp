@@ -76,7 +76,8 @@ bool is_render_mode(const std::vector<std::string> &arguments) {
   return std::find(arguments.begin(), arguments.end(), RENDER_UI_OPTION) != arguments.end();
 }
 
-void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &arguments) {
+void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &arguments,
+                              std::chrono::milliseconds delay) {
   fs::path target;
   try {
     target = render_target(arguments);
@@ -84,7 +85,7 @@ void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &a
     fail_render(error.what());
     return;
   }
-  QTimer::singleShot(RENDER_DELAY_MS, &window, guarded_slot([&window, target] { render_and_quit(window, target); }));
+  QTimer::singleShot(delay, &window, guarded_slot([&window, target] { render_and_quit(window, target); }));
 }
 
 void render_and_quit(QWidget &window, const fs::path &target) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,7 +15,7 @@ class QWidget;
 namespace nimbrel {
 
 inline constexpr char RENDER_UI_OPTION[] = "--render-ui";
-inline constexpr int RENDER_DELAY_MS = 250;
+inline constexpr std::chrono::milliseconds RENDER_DELAY{250};
 // Exit status when the picture cannot be made.
 inline constexpr int RENDER_FAILED_STATUS = 2;
 
@@ -29,7 +30,9 @@ std::unique_ptr<MessageBoxAnswerer> boxes_on_standard_error();
 // Schedules render_and_quit for the path after the option's first occurrence, made
 // absolute with links resolved. Without a usable path the reason goes to standard
 // error and the application quits with RENDER_FAILED_STATUS.
-void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &arguments);
+// `delay` after the event loop starts.
+void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &arguments,
+                              std::chrono::milliseconds delay = RENDER_DELAY);
 
 // Saves a picture of the window (format from the suffix) and quits with status 0;
 // when the folder cannot be made or the picture cannot be written, the reason goes

@@ -122,7 +122,7 @@ int run_startup(const StartupSteps &steps) {
   set_application_icon(app);
   const std::unique_ptr<QWidget> window = open_window(steps, deployment_failure);
   if (render_mode)
-    schedule_render_and_quit(*window, arguments);
+    schedule_render_and_quit(*window, arguments, steps.render_delay);
   return QApplication::exec();
 }
 
