@@ -1,5 +1,8 @@
 // save_local_store and load_local_store of a large store, against one plain
-// serialize-and-write and one parse of the same document.
+// serialize-and-write and one parse of the same document; and, each as a ratio
+// measured in one run, a load against an unordered parse of the same bytes and a
+// save against one durable atomic replace of the same bytes.
+#include <chrono>
 #include <fstream>
 
 #include <benchmark/benchmark.h>
@@ -60,17 +63,65 @@ Json effect(int i) {
            "/Users/editor/Nimbrel Free/preview_cache/waveforms/" + n + "9e1f2a3b4c5d6e7f_320x96.png"}};
 }
 
+// A store of `assets` records, half title cards and half sound effects.
+Json store_of(int assets) {
+  Json document = default_store();
+  for (int i = 0; i < assets; ++i)
+    document[i % 2 == 0 ? "cards" : "sfx"].push_back(i % 2 == 0 ? card(i / 2) : effect(i / 2));
+  return document;
+}
+
 const Json &large_store() {
-  static const Json store = [] {
-    Json document = default_store();
-    for (int i = 0; i < 2000; ++i) {
-      document["cards"].push_back(card(i));
-      document["sfx"].push_back(effect(i));
-    }
-    return document;
-  }();
+  static const Json store = store_of(4000);
   return store;
 }
+
+using Clock = std::chrono::steady_clock;
+
+template <class Action> double seconds_of(Action &&action) {
+  const auto start = Clock::now();
+  action();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Runs `measured` and `reference` in turn each iteration and reports their mean times
+// and the ratio of the two totals, so that both meet the same machine load.
+template <class Measured, class Reference>
+void report_ratio(benchmark::State &state, Measured &&measured, Reference &&reference) {
+  double measured_total = 0.0;
+  double reference_total = 0.0;
+  for (auto _ : state) {
+    measured_total += seconds_of(measured);
+    reference_total += seconds_of(reference);
+  }
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["measured_ms"] = 1000.0 * measured_total / runs;
+  state.counters["reference_ms"] = 1000.0 * reference_total / runs;
+  state.counters["ratio"] = measured_total / reference_total;
+}
+
+// load_local_store of a 10,000-asset store against nlohmann::json::parse (unordered)
+// of the same bytes.
+void LoadAgainstUnorderedParse(benchmark::State &state) {
+  save_local_store(store_of(static_cast<int>(state.range(0))));
+  const std::string text = read_file_bytes(local_store_path());
+  report_ratio(
+      state, [] { benchmark::DoNotOptimize(load_local_store()); },
+      [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); });
+}
+BENCHMARK(LoadAgainstUnorderedParse)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// save_local_store against one durable atomic replace of the same bytes: write, flush,
+// rename, flush the folder.
+void SaveAgainstDurableReplace(benchmark::State &state) {
+  const Json store = store_of(static_cast<int>(state.range(0)));
+  save_local_store(store);
+  const std::string text = json_pretty(store);
+  const auto plain = local_data_dir() / "plain_replace.json";
+  report_ratio(
+      state, [&] { save_local_store(store); }, [&] { write_file_atomically(plain, text); });
+}
+BENCHMARK(SaveAgainstDurableReplace)->Arg(10)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void SaveLocalStore(benchmark::State &state) {
   save_local_store(large_store());

@@ -39,6 +39,62 @@ TEST(AtomicFile, FailuresNameThePathAndKeepTheTarget) {
   EXPECT_THROW(read_file_bytes(dir.path()), FileSystemError);
 }
 
+// Both forms replace whole; a failed write or rename removes the temporary file it
+// made, but never what stood in its way.
+TEST(AtomicFile, FailedReplacesRemoveTheirOwnTemporaryFile) {
+  for (const Durability durability : {Durability::durable, Durability::atomic_only}) {
+    testing::TempDir dir;
+    const auto target = dir / "result.json";
+    write_file_atomically(target, "first", durability);
+    write_file_atomically(target, "second", durability);
+    EXPECT_EQ(read_file_bytes(target), "second");
+
+    fs::remove(target);
+    fs::create_directories(target / "inside"); // the rename cannot replace a folder
+    EXPECT_THROW(write_file_atomically(target, "lost", durability), FileSystemError);
+    EXPECT_EQ(testing::folder_entries(dir.path()), (std::vector<std::string>{"result.json"}));
+
+    fs::create_directories(process_temp_path(target) / "inside"); // the write cannot open it
+    EXPECT_THROW(write_file_atomically(target, "lost", durability), FileSystemError);
+    EXPECT_TRUE(fs::is_directory(process_temp_path(target) / "inside"));
+  }
+}
+
+TEST(AtomicFile, TemporaryFileStaysOnlyUntilRenamedOrDropped) {
+  testing::TempDir dir;
+  const auto target = dir / "store.json";
+  {
+    TemporaryFile temp(target, "checked first", Durability::durable);
+    EXPECT_EQ(read_file_bytes(temp.path()), "checked first");
+    EXPECT_FALSE(fs::exists(target));
+  }
+  EXPECT_TRUE(testing::folder_entries(dir.path()).empty());
+  TemporaryFile temp(target, "kept", Durability::durable);
+  temp.rename_onto_target();
+  EXPECT_EQ(testing::folder_entries(dir.path()), (std::vector<std::string>{"store.json"}));
+  EXPECT_EQ(read_file_bytes(target), "kept");
+}
+
+TEST(AtomicFile, FileHoldsBytesComparesTheWholeFile) {
+  testing::TempDir dir;
+  const std::string big(200000, 'a'); // several pieces of reading
+  std::string changed_late = big;
+  changed_late[150000] = 'b';
+  const struct {
+    std::string file, bytes;
+    bool holds;
+  } cases[] = {{"", "", true},         {"abc", "abc", true}, {"abc", "ab", false},       {"ab", "abc", false},
+               {"abc", "abd", false},  {big, big, true},     {big, changed_late, false}, {big, big.substr(1), false},
+               {big + "x", big, false}};
+  for (const auto &comparison : cases) {
+    testing::write_text_file(dir / "file", comparison.file);
+    EXPECT_EQ(file_holds_bytes(dir / "file", comparison.bytes), comparison.holds)
+        << comparison.file.size() << " vs " << comparison.bytes.size();
+  }
+  EXPECT_THROW(file_holds_bytes(dir / "missing", ""), FileSystemError);
+  EXPECT_THROW(file_holds_bytes(dir.path(), ""), FileSystemError);
+}
+
 TEST(AtomicFile, CopyKeepsContentAndTimesAndLeavesNoTemporary) {
   testing::TempDir dir;
   const auto source = dir / "sound.wav";

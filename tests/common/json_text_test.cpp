@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/utf8_text.h"
 
 namespace nimbrel {
 namespace {
@@ -99,6 +100,114 @@ TEST(JsonText, ParsingAcceptsByteOrderMarkAndKeepsOrderAndNumberKinds) {
 TEST(JsonText, ParseFailuresAreInvalidData) {
   for (const char *text : {"", "{", "[1,]", "{\"a\": 1e400}", "\"\xff\"", "nul"})
     EXPECT_THROW(parse_json_text(text), InvalidDataError) << text;
+}
+
+// `depth` arrays, or objects holding one member each, inside one another.
+std::string nested(int depth, bool objects) {
+  std::string text;
+  for (int i = 0; i < depth; ++i)
+    text += objects ? "{\"a\":" : "[";
+  text += "1";
+  text.append(static_cast<size_t>(depth), objects ? '}' : ']');
+  return text;
+}
+
+TEST(JsonText, NestingDeeperThan256LevelsIsInvalidData) {
+  const struct {
+    int depth;
+    bool accepted;
+  } cases[] = {{255, true}, {256, true}, {257, false}, {100000, false}};
+  for (const auto &nesting : cases)
+    for (const bool objects : {false, true}) {
+      SCOPED_TRACE(std::to_string(nesting.depth) + (objects ? " objects" : " arrays"));
+      const std::string text = nested(nesting.depth, objects);
+      if (nesting.accepted) {
+        EXPECT_EQ(json_compact(parse_json_text(text)), text);
+      } else {
+        EXPECT_THROW(parse_json_text(text), InvalidDataError);
+      }
+    }
+  // Depth counts open containers only: many closed ones in a row are fine.
+  std::string wide = "[";
+  for (int i = 0; i < 10000; ++i)
+    wide += "[[]],";
+  wide += "[]]";
+  EXPECT_EQ(parse_json_text(wide).size(), 10001u);
+}
+
+bool is_utf8(const std::string &text) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8_sequence_length(text, at);
+    if (length == 0)
+      return false;
+    at += length;
+  }
+  return true;
+}
+
+// A huge bad token is quoted as its first 200 characters, cut between characters.
+TEST(JsonText, ParseErrorsQuoteAtMost200CharactersOfTheInput) {
+  const struct {
+    const char *label;
+    std::string text;
+    std::string quoted_start;
+  } cases[] = {
+      {"bad escape", "\"" + std::string(1000000, 'y') + "\\q\"", "\"" + std::string(199, 'y')},
+      {"number overflow", "1" + std::string(1000000, '0') + "e999999", "1" + std::string(199, '0')},
+      {"unclosed text", "\"" + std::string(300000, 'x') + "\xff", "\"" + std::string(199, 'x')},
+  };
+  for (const auto &bad : cases) {
+    SCOPED_TRACE(bad.label);
+    try {
+      parse_json_text(bad.text);
+      FAIL() << "no error";
+    } catch (const InvalidDataError &error) {
+      const std::string message = error.what();
+      EXPECT_LT(message.size(), 500u) << message.substr(0, 500);
+      EXPECT_NE(message.find(bad.quoted_start + "..."), std::string::npos) << message;
+    }
+  }
+  try {
+    std::string wide_characters = "\"";
+    for (int i = 0; i < 1000; ++i)
+      wide_characters += "字";
+    parse_json_text(wide_characters + "\xff");
+    FAIL() << "no error";
+  } catch (const InvalidDataError &error) {
+    const std::string message = error.what();
+    EXPECT_TRUE(is_utf8(message)) << message;
+    std::string quoted = "\"";
+    for (int i = 0; i < 199; ++i)
+      quoted += "字";
+    EXPECT_NE(message.find(quoted + "..."), std::string::npos) << message;
+  }
+  // Short tokens are quoted whole, as before.
+  try {
+    parse_json_text("[nul]");
+  } catch (const InvalidDataError &error) {
+    EXPECT_NE(std::string(error.what()).find("nul]'"), std::string::npos) << error.what();
+  }
+}
+
+// Objects keep their order and take the last of two equal keys; a member added to an
+// object moves the others instead of copying them.
+TEST(JsonText, ObjectsKeepOrderAndMoveTheirMembersWhenTheyGrow) {
+  Json parsed = parse_json_text(R"({"b":1,"a":2,"b":3})");
+  EXPECT_EQ(json_compact(parsed), R"({"b":3,"a":2})");
+  parsed.erase("b");
+  parsed["c"] = 4;
+  EXPECT_EQ(json_compact(parsed), R"({"a":2,"c":4})");
+  EXPECT_TRUE(parsed.contains("a"));
+  EXPECT_EQ(parsed.count(std::string_view("c")), 1u);
+
+  Json store = Json::object();
+  store["cards"] = Json::array({1, 2, 3});
+  const Json *first_card = &store["cards"][0];
+  for (int i = 0; i < 100; ++i)
+    store["member" + std::to_string(i)] = i;
+  EXPECT_EQ(&store["cards"][0], first_card);
+  EXPECT_EQ(store.begin().key(), "cards");
+  EXPECT_EQ(store.size(), 101u);
 }
 
 TEST(JsonText, ParsedDocumentWritesBackIdentically) {

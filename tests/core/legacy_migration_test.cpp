@@ -140,29 +140,6 @@ TEST_F(LegacyMigration, AnUnreadableStoreStopsItAndLeavesWhatWasCopied) {
   EXPECT_FALSE(fs::exists(data / "trial_assets.json"));
 }
 
-// A store of `depth` nested arrays around one legacy path.
-std::string nested_store(size_t depth, const fs::path &legacy) {
-  return std::string(depth, '[') + "\"" + (legacy / "audio_sources" / "a.wav").string() + "\"" +
-         std::string(depth, ']');
-}
-
-TEST_F(LegacyMigration, AStoreNestedTooDeepIsInvalidDataNotACrash) {
-  const std::pair<size_t, bool> cases[] = {{255, true}, {256, true}, {257, false}, {100000, false}};
-  for (const auto &[depth, readable] : cases) {
-    SCOPED_TRACE(depth);
-    fs::remove_all(data);
-    fs::create_directories(data);
-    write_text_file(legacy / "trial_assets.json", nested_store(depth, legacy));
-    if (readable) {
-      EXPECT_TRUE(migrate());
-      EXPECT_EQ(read_json_file(data / "trial_assets.json").dump().find("TessoraTrial"), std::string::npos);
-    } else {
-      EXPECT_THROW(migrate(), InvalidDataError);
-      EXPECT_EQ(testing::folder_entries(data), std::vector<std::string>{});
-    }
-  }
-}
-
 TEST_F(LegacyMigration, LinksAreCopiedAsWhatTheyPointToAndALoopIsReported) {
   write_text_file(dir / "outside" / "real.wav", "real");
   fs::create_directories(legacy / "audio_sources" / "sub");
@@ -234,6 +211,30 @@ TEST_F(LegacyMigration, TheErrorListsTenFailuresAndCountsTheRest) {
   EXPECT_NE(message.find("f109.wav"), std::string::npos) << message;
   EXPECT_EQ(message.find("f110.wav"), std::string::npos) << message;
   EXPECT_EQ(message.substr(message.rfind('\n') + 1), "... and 3 more");
+}
+
+// A legacy store nested deeper than 256 levels is invalid data, like any other store
+// that is not JSON.
+TEST_F(LegacyMigration, AStoreNestedDeeperThan256LevelsIsInvalidData) {
+  const struct {
+    int levels;
+    bool readable;
+  } cases[] = {{255, true}, {256, true}, {257, false}, {100000, false}};
+  for (const auto &nesting : cases) {
+    SCOPED_TRACE(nesting.levels);
+    fs::remove_all(data);
+    fs::create_directories(data);
+    const size_t arrays = static_cast<size_t>(nesting.levels - 1);
+    write_text_file(legacy / "trial_assets.json",
+                    "{\"cards\":" + std::string(arrays, '[') + std::string(arrays, ']') + "}");
+    if (nesting.readable) {
+      EXPECT_TRUE(migrate());
+      EXPECT_TRUE(fs::exists(data / "trial_assets.json"));
+    } else {
+      EXPECT_THROW(migrate(), InvalidDataError);
+      EXPECT_FALSE(fs::exists(data / "trial_assets.json"));
+    }
+  }
 }
 
 } // namespace

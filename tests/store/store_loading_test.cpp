@@ -1,8 +1,15 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <QDateTime>
 
 #include "tests/store/store_test_support.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/local_store.h"
 
@@ -27,14 +34,80 @@ bool is_broken_copy_name(const std::string &name) {
 
 const std::string LAST_GOOD_TEXT = R"({"cards":[],"sfx":[{"id":"kept"}],"insert_video_track":4})";
 
-TEST(StoreLoading, WithoutAStoreFileGivesTheDefaultsAndWritesNothing) {
+TEST(StoreLoading, WithoutAReadableStoreFileGivesTheDefaultsAndWritesNothing) {
   testing::IsolatedFolders folders;
   EXPECT_EQ(load_local_store(), default_store());
   EXPECT_FALSE(fs::exists(folders.data()));
-  fs::create_directories(local_store_path()); // a folder where the file would be
-  write_text_file(last_good_store_path(local_store_path()), LAST_GOOD_TEXT);
+  write_text_file(last_good_store_path(local_store_path()), "{\"cards\":");
   EXPECT_EQ(load_local_store(), default_store());
+  EXPECT_EQ(folder_entries(folders.data()), (std::vector<std::string>{"trial_assets.last_good.json"}));
   EXPECT_TRUE(logged_events(folders.log()).empty());
+}
+
+// A run stopped with the main file gone: the copy holds the library and puts the main
+// file back, where the defaults would overwrite the copy at their first save.
+TEST(StoreLoading, AMissingMainFileIsRestoredFromAReadableLastGoodCopy) {
+  for (const bool folder_in_the_way : {false, true}) {
+    SCOPED_TRACE(folder_in_the_way ? "a folder in the main file's place" : "nothing there");
+    testing::IsolatedFolders folders;
+    const fs::path main_file = local_store_path();
+    const fs::path copy = last_good_store_path(main_file);
+    write_text_file(copy, LAST_GOOD_TEXT);
+    if (folder_in_the_way)
+      fs::create_directories(main_file / "inside");
+
+    EXPECT_EQ(load_local_store(), validated_store_from_path(copy));
+    const auto events = logged_events(folders.log());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0]["event"], "store_last_good_loaded");
+    EXPECT_EQ(json_compact(events[0]["payload"]), json_compact(Json{{"path", copy.string()}}));
+    EXPECT_EQ(folder_entries(folders.data()),
+              (std::vector<std::string>{"trial_assets.json", "trial_assets.last_good.json"}));
+    if (folder_in_the_way) {
+      EXPECT_TRUE(fs::is_directory(main_file / "inside"));
+    } else {
+      EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
+      EXPECT_EQ(load_local_store(), validated_store_from_path(copy));
+      EXPECT_EQ(logged_events(folders.log()).size(), 1u) << "the second start reads the main file";
+    }
+  }
+}
+
+TEST(StoreLoading, FallsBackAndRestoresInADataFolderWhoseNameIsNotUtf8) {
+  testing::IsolatedFolders folders;
+  const fs::path data = folders.root() / "\xff\xfe data";
+  {
+    testing::ScopedEnv data_dir("TESSORA_TRIAL_DATA_DIR", data.string());
+    const fs::path main_file = local_store_path();
+    write_text_file(last_good_store_path(main_file), LAST_GOOD_TEXT);
+    write_text_file(main_file, "{broken");
+    write_text_file(process_temp_path(main_file), "left over");
+    EXPECT_EQ(load_local_store()["sfx"][0]["id"], "kept");
+    EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
+    EXPECT_EQ(folder_entries(data).size(), 3u); // the main file, the copy and the broken bytes aside
+    fs::remove(main_file);
+    EXPECT_EQ(load_local_store()["sfx"][0]["id"], "kept");
+    EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
+  }
+  fs::remove_all(data); // a name the temporary folder's own clean-up cannot remove
+}
+
+TEST(StoreLoading, TemporaryFilesOfAKilledRunAreRemoved) {
+  testing::IsolatedFolders folders;
+  const fs::path main_file = local_store_path();
+  write_text_file(last_good_store_path(main_file), LAST_GOOD_TEXT);
+  write_text_file(main_file, LAST_GOOD_TEXT);
+  for (const char *name : {"trial_assets.json.4242.tmp", "trial_assets.last_good.json.7.tmp",
+                           "trial_assets.json.broken-20250101_000000.99.tmp", "trial_assets.json.4242.tmp.keep",
+                           "trial_assets.json.x1.tmp", "notes.json.4242.tmp"})
+    write_text_file(folders.data() / name, "{\"cards\":[");
+  fs::create_directories(folders.data() / "trial_assets.json.5.tmp" / "inside");
+
+  EXPECT_EQ(load_local_store(), validated_store_from_path(main_file));
+  EXPECT_EQ(
+      folder_entries(folders.data()),
+      (std::vector<std::string>{"notes.json.4242.tmp", "trial_assets.json", "trial_assets.json.4242.tmp.keep",
+                                "trial_assets.json.5.tmp", "trial_assets.json.x1.tmp", "trial_assets.last_good.json"}));
 }
 
 TEST(StoreLoading, ReadsTheMainFile) {
@@ -139,6 +212,116 @@ INSTANTIATE_TEST_SUITE_P(Copies, UnreadableLastGoodCopy,
                          ::testing::Values(std::pair("missing", ""), std::pair("folder", ""), std::pair("array", "[]"),
                                            std::pair("broken_json", "{\"cards\":")),
                          [](const auto &info) { return std::string(info.param.first); });
+
+// Sets or clears the immutable flag, which makes a rename onto the file fail even for
+// root; false where the file system or the process cannot.
+bool set_immutable(const fs::path &path, bool immutable) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return false;
+  int flags = 0;
+  bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  ::close(fd);
+  return done;
+}
+
+// Folders where the temporary file of the copy kept aside must go, for the next
+// seconds, so that keeping the broken bytes aside fails.
+void block_the_aside_copy() {
+  const std::string pid = std::to_string(current_process_id());
+  for (int second = 0; second < 5; ++second) {
+    const QString stamp = QDateTime::currentDateTime().addSecs(second).toString("yyyyMMdd_HHmmss");
+    fs::create_directories(local_store_path().string() + ".broken-" + stamp.toStdString() + "." + pid + ".tmp/x");
+  }
+}
+
+enum class FallbackStep { none, copy_aside, write_main_temp, rename_onto_main };
+
+class InterruptedFallback : public ::testing::TestWithParam<std::pair<const char *, FallbackStep>> {};
+
+// A failure at any step of the fallback leaves a main file: the broken one, or the
+// restored copy; the broken bytes are never lost and no temporary file stays.
+TEST_P(InterruptedFallback, LeavesTheBrokenOrTheRestoredMainFile) {
+  testing::IsolatedFolders folders;
+  const fs::path main_file = local_store_path();
+  const fs::path copy = last_good_store_path(main_file);
+  const std::string broken = R"({"cards":[{"id":)";
+  write_text_file(main_file, broken);
+  write_text_file(copy, LAST_GOOD_TEXT);
+  const FallbackStep failing = GetParam().second;
+  if (failing == FallbackStep::copy_aside)
+    block_the_aside_copy();
+  if (failing == FallbackStep::write_main_temp)
+    fs::create_directories(process_temp_path(main_file) / "x");
+  if (failing == FallbackStep::rename_onto_main && !set_immutable(main_file, true))
+    GTEST_SKIP() << "the file system cannot refuse a rename here";
+
+  const Json loaded = load_local_store();
+  if (failing == FallbackStep::rename_onto_main) {
+    ASSERT_TRUE(set_immutable(main_file, false));
+  }
+  EXPECT_EQ(loaded, validated_store_from_path(copy));
+  ASSERT_TRUE(fs::is_regular_file(main_file));
+  const std::string main_text = read_text_file(main_file);
+  EXPECT_EQ(main_text, failing == FallbackStep::none ? LAST_GOOD_TEXT : broken);
+
+  std::vector<std::string> aside;
+  for (const auto &name : folder_entries(folders.data())) {
+    if (is_broken_copy_name(name)) {
+      aside.push_back(read_text_file(folders.data() / name));
+    } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".tmp") == 0) {
+      EXPECT_TRUE(fs::is_directory(folders.data() / name)) << "a temporary file stayed: " << name;
+    }
+  }
+  EXPECT_EQ(aside, failing == FallbackStep::copy_aside ? std::vector<std::string>{} : std::vector<std::string>{broken});
+
+  // The next start, with nothing in the way, ends with the copy in the main file.
+  for (const auto &name : folder_entries(folders.data()))
+    if (fs::is_directory(folders.data() / name))
+      fs::remove_all(folders.data() / name);
+  EXPECT_EQ(load_local_store(), validated_store_from_path(copy));
+  EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, InterruptedFallback,
+                         ::testing::Values(std::pair("none", FallbackStep::none),
+                                           std::pair("copy_aside", FallbackStep::copy_aside),
+                                           std::pair("write_main_temp", FallbackStep::write_main_temp),
+                                           std::pair("rename_onto_main", FallbackStep::rename_onto_main)),
+                         [](const auto &info) { return std::string(info.param.first); });
+
+// `depth` arrays inside one another, in a store object: `depth` + 1 levels in all.
+std::string store_nested(int depth) {
+  return "{\"cards\":[],\"deep\":" + std::string(static_cast<size_t>(depth), '[') +
+         std::string(static_cast<size_t>(depth), ']') + "}";
+}
+
+// A store nested deeper than 256 levels is invalid data: the last-good copy takes over.
+TEST(StoreLoading, NestingDeeperThan256LevelsFallsBackToTheLastGoodCopy) {
+  const struct {
+    int levels;
+    bool readable;
+  } cases[] = {{255, true}, {256, true}, {257, false}, {100000, false}};
+  for (const auto &nesting : cases) {
+    SCOPED_TRACE(nesting.levels);
+    testing::IsolatedFolders folders;
+    write_text_file(local_store_path(), store_nested(nesting.levels - 1));
+    write_text_file(last_good_store_path(local_store_path()), LAST_GOOD_TEXT);
+    const Json loaded = load_local_store();
+    const auto events = logged_events(folders.log());
+    if (nesting.readable) {
+      EXPECT_EQ(loaded, default_store());
+      EXPECT_TRUE(events.empty());
+    } else {
+      EXPECT_EQ(loaded["sfx"][0]["id"], "kept");
+      ASSERT_EQ(events.size(), 2u);
+      EXPECT_EQ(events[0]["event"], "store_load_failed");
+      EXPECT_EQ(events[1]["event"], "store_last_good_loaded");
+    }
+  }
+}
 
 } // namespace
 } // namespace nimbrel

@@ -300,6 +300,42 @@ TEST_F(ClientTest, UsesOnlyPlainFileNamesTheStateGives) {
   EXPECT_FALSE(fs::exists(outside));
 }
 
+// `text`, an object, with a member nested `levels` - 1 arrays deep, so `levels` in all.
+std::string with_nesting(std::string text, int levels) {
+  const size_t arrays = static_cast<size_t>(levels - 1);
+  text.insert(text.rfind('}'), ",\"deep\":" + std::string(arrays, '[') + std::string(arrays, ']'));
+  return text;
+}
+
+// The state file and the result file nested deeper than 256 levels are read failures,
+// like any other file that is not JSON.
+TEST_F(ClientTest, FilesNestedDeeperThan256LevelsAreReadFailures) {
+  const struct {
+    int levels;
+    bool readable;
+  } cases[] = {{255, true}, {256, true}, {257, false}, {100000, false}};
+  for (const bool in_result : {false, true})
+    for (const auto &nesting : cases) {
+      SCOPED_TRACE(std::string(in_result ? "result " : "state ") + std::to_string(nesting.levels));
+      fs::remove_all(state_dir());
+      const std::string state = json_compact(ready_state());
+      testing::write_state_bytes(state_dir(), in_result ? state : with_nesting(state, nesting.levels));
+      ScriptedPeer peer(clock, state_dir(), [&](const Json &request) {
+        const std::string result = result_for(request, {{"ok", true}});
+        return std::vector{in_result ? with_nesting(result, nesting.levels) : result};
+      });
+      try {
+        const Json result = client.execute("ping", Json(), 5.0);
+        EXPECT_TRUE(nesting.readable);
+        EXPECT_EQ(result["deep"].is_array(), in_result);
+      } catch (const TrialBackendError &error) {
+        EXPECT_FALSE(nesting.readable);
+        EXPECT_EQ(std::string(error.what()).rfind("讀取 Resolve backend 回傳資料失敗：", 0), 0u) << error.what();
+        EXPECT_THROW(std::rethrow_if_nested(error), InvalidDataError);
+      }
+    }
+}
+
 TEST(ClientFiles, WriteJsonAtomicCreatesTheFolderAndLeavesNoTemporary) {
   testing::TempDir dir;
   const fs::path target = dir / "a" / "b" / "request.json";

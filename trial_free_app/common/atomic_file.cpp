@@ -1,6 +1,7 @@
 #include "trial_free_app/common/atomic_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -42,6 +43,7 @@ public:
     if (fd_ >= 0)
       close_file(fd_);
   }
+  FileDescriptor(FileDescriptor &&other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
   FileDescriptor(const FileDescriptor &) = delete;
   FileDescriptor &operator=(const FileDescriptor &) = delete;
 
@@ -57,18 +59,6 @@ private:
   int fd_;
   fs::path path_;
 };
-
-void sync_folder(const fs::path &folder) {
-#ifndef _WIN32
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return; // the rename itself succeeded; a folder that cannot be opened is not fatal
-  ::fsync(fd);
-  ::close(fd);
-#else
-  (void)folder;
-#endif
-}
 
 // Writes all of `bytes`, resuming after short writes and interruptions.
 void write_all(int fd, std::string_view bytes, const fs::path &path) {
@@ -116,36 +106,66 @@ void flush_to_disk(const fs::path &path) {
   file.close();
 }
 
-} // namespace
-
-std::string read_file_bytes(const fs::path &path) {
+// Opens a file for reading; a folder is an error, as reading it is elsewhere.
+FileDescriptor open_for_reading(const fs::path &path) {
   std::error_code error;
   if (fs::is_directory(path, error))
     throw FileSystemError(std::make_error_code(std::errc::is_a_directory), path);
-  FileDescriptor file(path, O_RDONLY);
-  std::string bytes;
-  char buffer[65536];
+  return FileDescriptor(path, O_RDONLY);
+}
+
+// Reads up to `size` bytes, resuming after interruptions; 0 at the end of the file.
+size_t read_piece(int fd, char *data, size_t size, const fs::path &path) {
   for (;;) {
-    const auto count = read_some(file.get(), buffer, sizeof buffer);
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
+    const auto count = read_some(fd, data, size);
+    if (count >= 0)
+      return static_cast<size_t>(count);
+    if (errno != EINTR)
       throw FileSystemError::from_errno(path);
-    }
-    if (count == 0)
-      break;
-    bytes.append(buffer, static_cast<size_t>(count));
   }
+}
+
+constexpr size_t READ_PIECE_SIZE = 65536;
+
+} // namespace
+
+std::string read_file_bytes(const fs::path &path) {
+  FileDescriptor file = open_for_reading(path);
+  std::string bytes;
+  std::error_code error;
+  const auto expected = fs::file_size(path, error);
+  if (!error)
+    bytes.reserve(static_cast<size_t>(expected));
+  char buffer[READ_PIECE_SIZE];
+  while (const size_t count = read_piece(file.get(), buffer, sizeof buffer, path))
+    bytes.append(buffer, count);
   return bytes;
 }
 
-void write_file_synced(const fs::path &path, std::string_view bytes) {
+bool file_holds_bytes(const fs::path &path, std::string_view bytes) {
+  FileDescriptor file = open_for_reading(path);
+  char buffer[READ_PIECE_SIZE];
+  while (const size_t count = read_piece(file.get(), buffer, sizeof buffer, path)) {
+    if (count > bytes.size() || std::memcmp(buffer, bytes.data(), count) != 0)
+      return false;
+    bytes.remove_prefix(count);
+  }
+  return bytes.empty();
+}
+
+namespace {
+
+void write_file(const fs::path &path, std::string_view bytes, Durability durability) {
   FileDescriptor file(path, O_WRONLY | O_CREAT | O_TRUNC);
   write_all(file.get(), bytes, path);
-  if (sync_file(file.get()) != 0)
+  if (durability == Durability::durable && sync_file(file.get()) != 0)
     throw FileSystemError::from_errno(path);
   file.close();
 }
+
+} // namespace
+
+void write_file_synced(const fs::path &path, std::string_view bytes) { write_file(path, bytes, Durability::durable); }
 
 void append_to_file(const fs::path &path, std::string_view bytes) {
   FileDescriptor file(path, O_WRONLY | O_CREAT | O_APPEND);
@@ -153,12 +173,24 @@ void append_to_file(const fs::path &path, std::string_view bytes) {
   file.close();
 }
 
+void flush_folder(const fs::path &folder) {
+#ifndef _WIN32
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    return; // the rename itself succeeded; a folder that cannot be opened is not fatal
+  ::fsync(fd);
+  ::close(fd);
+#else
+  (void)folder; // NTFS journals the rename itself
+#endif
+}
+
 void replace_file(const fs::path &from, const fs::path &to) {
   std::error_code error;
   fs::rename(from, to, error);
   if (error)
     throw FileSystemError(error, to);
-  sync_folder(to.parent_path());
+  flush_folder(to.parent_path());
 }
 
 fs::path process_temp_path(const fs::path &target) {
@@ -167,10 +199,39 @@ fs::path process_temp_path(const fs::path &target) {
   return temp;
 }
 
-void write_file_atomically(const fs::path &target, std::string_view bytes) {
-  const fs::path temp = process_temp_path(target);
-  write_file_synced(temp, bytes);
-  replace_file(temp, target);
+TemporaryFile::TemporaryFile(const fs::path &target, std::string_view bytes, Durability durability)
+    : target_(target), path_(process_temp_path(target)) {
+  try {
+    write_file(path_, bytes, durability);
+  } catch (const FileSystemError &) {
+    // Remove only a file that the failed write made or emptied, never what blocked it.
+    std::error_code ignored;
+    if (fs::is_regular_file(fs::symlink_status(path_, ignored)))
+      fs::remove(path_, ignored);
+    throw;
+  }
+}
+
+TemporaryFile::~TemporaryFile() {
+  if (pending_) {
+    std::error_code ignored;
+    fs::remove(path_, ignored);
+  }
+}
+
+void TemporaryFile::rename_onto_target() {
+  std::error_code error;
+  fs::rename(path_, target_, error);
+  if (error)
+    throw FileSystemError(error, target_);
+  pending_ = false;
+}
+
+void write_file_atomically(const fs::path &target, std::string_view bytes, Durability durability) {
+  TemporaryFile temp(target, bytes, durability);
+  temp.rename_onto_target();
+  if (durability == Durability::durable)
+    flush_folder(target.parent_path());
 }
 
 void copy_file_atomically(const fs::path &source, const fs::path &target) {

@@ -11,6 +11,9 @@ namespace nimbrel {
 // The whole content of a file as bytes.
 std::string read_file_bytes(const std::filesystem::path &path);
 
+// Whether the file holds exactly `bytes`, read and compared piece by piece.
+bool file_holds_bytes(const std::filesystem::path &path, std::string_view bytes);
+
 // Creates or truncates `path`, writes `bytes`, checks every write and flushes the
 // file to disk before closing it.
 void write_file_synced(const std::filesystem::path &path, std::string_view bytes);
@@ -22,11 +25,43 @@ void append_to_file(const std::filesystem::path &path, std::string_view bytes);
 // Renames `from` onto `to`, replacing it, then flushes the folder on POSIX.
 void replace_file(const std::filesystem::path &from, const std::filesystem::path &to);
 
+// Flushes a folder's entries (a rename done in it) to disk on POSIX; failures are
+// ignored, since the rename itself has already succeeded.
+void flush_folder(const std::filesystem::path &folder);
+
 // `<target>.<pid>.tmp` beside the target.
 std::filesystem::path process_temp_path(const std::filesystem::path &target);
 
-// Writes `<target>.<pid>.tmp` and renames it onto `target`.
-void write_file_atomically(const std::filesystem::path &target, std::string_view bytes);
+// What a replace waits for. Durable: the new bytes reach the disk before the rename
+// and the rename after it, so not even a power cut leaves a short or empty file (for
+// the user's data). Atomic only: no flush, so readers and a killed program still see
+// the old or the new file whole, and nothing waits on the disk (for diagnostics).
+enum class Durability { durable, atomic_only };
+
+// `<target>.<pid>.tmp` written with `bytes` (and flushed to disk when durable). Until it
+// is renamed onto its target it is removed again when this object goes away, so a
+// failed write, check or rename leaves no temporary file behind.
+class TemporaryFile {
+public:
+  TemporaryFile(const std::filesystem::path &target, std::string_view bytes, Durability durability);
+  ~TemporaryFile();
+  TemporaryFile(const TemporaryFile &) = delete;
+  TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+  const std::filesystem::path &path() const { return path_; }
+  // Renames the file onto its target in one step, replacing it. The folder is not
+  // flushed: a durable replace follows with flush_folder.
+  void rename_onto_target();
+
+private:
+  std::filesystem::path target_;
+  std::filesystem::path path_;
+  bool pending_ = true;
+};
+
+// Replaces `target` whole through `<target>.<pid>.tmp`; durable unless told otherwise.
+void write_file_atomically(const std::filesystem::path &target, std::string_view bytes,
+                           Durability durability = Durability::durable);
 
 // Copies `source` to `<target>.<pid>.tmp` with its permissions and its access and
 // modification times (to the nanosecond where the platform keeps them), flushes it to

@@ -1,5 +1,6 @@
 #include "trial_free_app/common/json_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -14,21 +15,31 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// ASCII bytes that a JSON string holds as they are.
+struct PlainBytes {
+  bool plain[256] = {};
+  constexpr PlainBytes() {
+    for (int c = 0x20; c < 0x80; ++c)
+      plain[c] = c != '"' && c != '\\';
+  }
+};
+constexpr PlainBytes kPlain;
+
 void append_escaped(std::string &out, std::string_view text) {
   out += '"';
   size_t plain_from = 0;
   const auto flush = [&](size_t until) { out.append(text, plain_from, until - plain_from); };
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (kPlain.plain[c]) {
+      ++i;
+      continue;
+    }
     if (c >= 0x80) {
       const size_t length = utf8_sequence_length(text, i);
       if (length == 0)
         throw InvalidDataError("JSON text is not valid UTF-8");
       i += length;
-      continue;
-    }
-    if (c >= 0x20 && c != '"' && c != '\\') {
-      ++i;
       continue;
     }
     flush(i);
@@ -129,7 +140,7 @@ private:
     }
     out_ += '{';
     bool first = true;
-    for (const auto &[key, member] : value.items()) {
+    for (const auto &[key, member] : value.get_ref<const Json::object_t &>()) {
       separate(first, depth + 1);
       append_escaped(out_, key);
       out_ += pretty_ ? ": " : ":";
@@ -176,6 +187,66 @@ private:
   std::string_view newline_;
 };
 
+// The first MAX_QUOTED_CHARACTERS characters of `text` (a byte that is not UTF-8
+// counts as one), followed by "..." when there was more.
+std::string quoted_excerpt(std::string_view text) {
+  size_t end = 0;
+  for (size_t characters = 0; end < text.size() && characters < MAX_QUOTED_CHARACTERS; ++characters)
+    end += std::max<size_t>(1, utf8_sequence_length(text, end));
+  if (end == text.size())
+    return std::string(text);
+  return std::string(text.substr(0, end)) + "...";
+}
+
+// A parse error's text with the input it quotes cut to an excerpt.
+std::string parse_error_text(std::string message, const std::string &quoted) {
+  const std::string excerpt = quoted_excerpt(quoted);
+  if (excerpt.size() >= quoted.size())
+    return message;
+  for (size_t at = message.find(quoted); at != std::string::npos; at = message.find(quoted, at + excerpt.size()))
+    message.replace(at, quoted.size(), excerpt);
+  return message;
+}
+
+// Builds the document as the library's own parser does, but refuses nesting deeper
+// than MAX_JSON_DEPTH before the document holds it, so no recursive walk over a
+// parsed document (copy, comparison, writing) can run out of stack.
+class DocumentBuilder {
+public:
+  explicit DocumentBuilder(Json &document) : dom_(document) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool value) { return dom_.boolean(value); }
+  bool number_integer(Json::number_integer_t value) { return dom_.number_integer(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+  bool number_float(Json::number_float_t value, const Json::string_t &text) { return dom_.number_float(value, text); }
+  bool string(Json::string_t &value) { return dom_.string(value); }
+  bool binary(Json::binary_t &value) { return dom_.binary(value); }
+  bool key(Json::string_t &value) { return dom_.key(value); }
+  bool start_object(size_t size) { return enter() && dom_.start_object(size); }
+  bool start_array(size_t size) { return enter() && dom_.start_array(size); }
+  bool end_object() { return leave() && dom_.end_object(); }
+  bool end_array() { return leave() && dom_.end_array(); }
+
+  template <class Exception> bool parse_error(size_t, const std::string &last_token, const Exception &error) {
+    throw InvalidDataError(parse_error_text(error.what(), last_token));
+  }
+
+private:
+  bool enter() {
+    if (++depth_ > MAX_JSON_DEPTH)
+      throw InvalidDataError("JSON nesting is deeper than " + std::to_string(MAX_JSON_DEPTH) + " levels");
+    return true;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+
+  nlohmann::detail::json_sax_dom_parser<Json> dom_;
+  int depth_ = 0;
+};
+
 std::string write_json(const Json &value, bool pretty, std::string_view newline) {
   std::string out;
   Writer(out, pretty, newline).write(value, 0);
@@ -199,11 +270,14 @@ std::string format_double(double value) {
 Json parse_json_text(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF")
     text.remove_prefix(3);
+  Json document;
+  DocumentBuilder builder(document);
   try {
-    return Json::parse(text.begin(), text.end());
+    Json::sax_parse(text.begin(), text.end(), &builder);
   } catch (const nlohmann::json::exception &error) {
     throw InvalidDataError(error.what());
   }
+  return document;
 }
 
 Json read_json_file(const std::filesystem::path &path) { return parse_json_text(read_file_bytes(path)); }

@@ -6,11 +6,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "trial_free_app/common/ordered_members.h"
+
 namespace nimbrel {
 
 // The document model of every JSON file: members keep their order, integers and
 // floating-point numbers stay apart.
-using Json = nlohmann::ordered_json;
+using Json = nlohmann::basic_json<OrderedMembers>;
+
+// The deepest nesting of arrays and objects that reading accepts.
+inline constexpr int MAX_JSON_DEPTH = 256;
+// The most characters of its input that an error text quotes.
+inline constexpr size_t MAX_QUOTED_CHARACTERS = 200;
 
 // Compact: "," and ":" with no white space. Pretty: indent of 2, ": " after keys,
 // "," at line ends, "{}" and "[]" for empty containers, no final line break.
@@ -27,7 +34,8 @@ std::string json_pretty(const Json &value);
 std::string format_double(double value);
 
 // Parses UTF-8 JSON text, accepting a leading byte-order mark. Any failure is an
-// InvalidDataError.
+// InvalidDataError, nesting deeper than MAX_JSON_DEPTH included; its text quotes at
+// most MAX_QUOTED_CHARACTERS characters of the input.
 Json parse_json_text(std::string_view text);
 // Reads and parses a file: FileSystemError when it cannot be read, else as above.
 Json read_json_file(const std::filesystem::path &path);

@@ -51,7 +51,8 @@ void write_runtime_event(const std::string &event, const Json &payload) noexcept
     const Json record = runtime_event_record(event, payload);
     const std::string line = json_compact(record);
     append_to_file(folder / RUNTIME_LOG_NAME, line + std::string(platform_newline()));
-    write_file_atomically(folder / LATEST_RESULT_NAME, json_pretty(record));
+    // Diagnostics: replaced whole, but no event waits on the disk.
+    write_file_atomically(folder / LATEST_RESULT_NAME, json_pretty(record), Durability::atomic_only);
   } catch (...) {
     // Writing an event never interrupts the caller.
   }

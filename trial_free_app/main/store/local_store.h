@@ -19,11 +19,13 @@ Json default_store();
 // cannot be read; InvalidDataError when it is not UTF-8 JSON shaped as a store.
 Json validated_store_from_path(const std::filesystem::path &path);
 
-// The store of the run: the defaults when there is no store file, else the main
-// file or, failing that, its last-good copy. When the copy is used, the unreadable
-// main file is kept aside as "<main>.broken-<yyyyMMdd_HHmmss>" and the copy's bytes
-// take its place. RuntimeError (STORE_LOAD_ERROR_TEXT, the copy's failure nested)
-// when neither can be read.
+// The store of the run: the main file or, failing that, its last-good copy. When the
+// copy is used, the unreadable main file is first copied aside as
+// "<main>.broken-<yyyyMMdd_HHmmss>", then the copy's bytes replace it in one rename.
+// Without a main file a readable copy is loaded and restores the main file; without
+// either, the defaults. Temporary files of the store that a killed run left are
+// removed first. RuntimeError (STORE_LOAD_ERROR_TEXT, the copy's failure nested) when
+// the main file and the copy both cannot be read.
 Json load_local_store();
 
 // Writes the whole document and refreshes the last-good copy, each through a

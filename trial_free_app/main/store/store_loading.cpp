@@ -43,31 +43,40 @@ fs::path broken_copy_path(const fs::path &main_file) {
   return candidate;
 }
 
-// Keeps the unreadable main file aside and puts the last-good bytes in its place, so
-// that the saves of this run do not stop at it. The main file name is never left
-// empty: the bytes are written and flushed first, and a failed second rename puts the
-// unreadable file back.
-void restore_main_file(const fs::path &main_file, const std::string &last_good_bytes) noexcept {
+// Puts the last-good bytes in the main file's place in one rename, so that the saves
+// of this run go through. A main file stands under its name at every instant.
+void restore_main_file(const fs::path &main_file, const std::string &last_good_bytes) {
+  TemporaryFile temp(main_file, last_good_bytes, Durability::durable);
+  temp.rename_onto_target();
+  flush_folder(main_file.parent_path());
+  remember_verified_store(main_file, last_good_bytes);
+}
+
+// Keeps a copy of the unreadable main file aside, then restores the main file. When
+// either step fails, loading has succeeded all the same: the main file stays as it
+// was, and a save of this run then reports it.
+void replace_unreadable_main_file(const fs::path &main_file, const std::string &last_good_bytes) noexcept {
   try {
-    const fs::path temp = process_temp_path(main_file);
-    write_file_synced(temp, last_good_bytes);
-    const fs::path aside = broken_copy_path(main_file);
-    replace_file(main_file, aside);
-    try {
-      replace_file(temp, main_file);
-    } catch (...) {
-      std::error_code ignored;
-      fs::rename(aside, main_file, ignored);
-      throw;
-    }
-    remember_verified_store(main_file, last_good_bytes);
+    copy_file_atomically(main_file, broken_copy_path(main_file));
+    restore_main_file(main_file, last_good_bytes);
   } catch (...) {
-    // Loading has succeeded all the same; a save of this run then reports the
-    // unreadable main file.
+  }
+}
+
+// A missing main file is restored from the copy; a failure leaves it missing, and the
+// first save of the run writes it.
+void restore_missing_main_file(const fs::path &main_file, const std::string &last_good_bytes) noexcept {
+  try {
+    restore_main_file(main_file, last_good_bytes);
+  } catch (...) {
   }
 }
 
 [[noreturn]] void fail_load() { std::throw_with_nested(RuntimeError(STORE_LOAD_ERROR_TEXT)); }
+
+void record_last_good_loaded(const fs::path &copy) {
+  write_runtime_event("store_last_good_loaded", Json{{"path", event_text(path_to_text(copy))}});
+}
 
 Json load_last_good_copy(const fs::path &main_file) {
   const fs::path copy = last_good_store_path(main_file);
@@ -79,8 +88,28 @@ Json load_last_good_copy(const fs::path &main_file) {
   } catch (const InvalidDataError &) {
     fail_load();
   }
-  write_runtime_event("store_last_good_loaded", Json{{"path", event_text(path_to_text(copy))}});
-  restore_main_file(main_file, file.bytes);
+  record_last_good_loaded(copy);
+  replace_unreadable_main_file(main_file, file.bytes);
+  return std::move(file.store);
+}
+
+// Without a main file, a readable last-good copy holds the library (a run stopped
+// before the main file was back in place): it is loaded and the main file restored,
+// where the defaults would have overwritten the copy at their first save.
+Json load_without_main_file(const fs::path &main_file) {
+  const fs::path copy = last_good_store_path(main_file);
+  if (!is_existing_file(copy))
+    return default_store();
+  StoreFile file;
+  try {
+    file = read_store_file(copy);
+  } catch (const FileSystemError &) {
+    return default_store();
+  } catch (const InvalidDataError &) {
+    return default_store();
+  }
+  record_last_good_loaded(copy);
+  restore_missing_main_file(main_file, file.bytes);
   return std::move(file.store);
 }
 
@@ -89,12 +118,44 @@ void record_main_failure(const fs::path &main_file, const std::exception &error)
                       Json{{"path", event_text(path_to_text(main_file))}, {"exception", event_text(error.what())}});
 }
 
+// "<name>.<digits>.tmp" for one of `names`, or "<main name>.broken-<...>.<digits>.tmp".
+bool is_store_temp_name(const std::string &name, const std::string &main_name, const std::string &copy_name) {
+  const std::string suffix = ".tmp";
+  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::string stem = name.substr(0, name.size() - suffix.size());
+  const size_t dot = stem.rfind('.');
+  if (dot == std::string::npos || dot + 1 == stem.size() ||
+      stem.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+    return false;
+  const std::string target = stem.substr(0, dot);
+  return target == main_name || target == copy_name || target.rfind(main_name + ".broken-", 0) == 0;
+}
+
+// Temporary files of the store that a killed run left behind. Best effort: a folder
+// that cannot be listed keeps them.
+void remove_leftover_temp_files(const fs::path &main_file) noexcept {
+  try {
+    const std::string main_name = path_to_text(main_file.filename());
+    const std::string copy_name = path_to_text(last_good_store_path(main_file).filename());
+    std::error_code error;
+    for (fs::directory_iterator it(main_file.parent_path(), error), end; !error && it != end; it.increment(error)) {
+      std::error_code ignored;
+      if (it->is_regular_file(ignored) && !it->is_symlink(ignored) &&
+          is_store_temp_name(path_to_text(it->path().filename()), main_name, copy_name))
+        fs::remove(it->path(), ignored);
+    }
+  } catch (...) {
+  }
+}
+
 } // namespace
 
 Json load_local_store() {
   const fs::path main_file = local_store_path();
+  remove_leftover_temp_files(main_file);
   if (!is_existing_file(main_file))
-    return default_store();
+    return load_without_main_file(main_file);
   try {
     StoreFile file = read_store_file(main_file);
     remember_verified_store(main_file, std::move(file.bytes));

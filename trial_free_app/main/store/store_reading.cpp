@@ -46,6 +46,7 @@ Json kept_elements(Json *list, bool (*keep)(const Json &)) {
   Json kept = Json::array();
   if (list == nullptr || !list->is_array())
     return kept;
+  kept.get_ref<Json::array_t &>().reserve(list->size());
   for (Json &element : *list)
     if (keep(element))
       kept.push_back(std::move(element));
@@ -67,10 +68,18 @@ Json *mutable_member(Json &document, const char *key) {
   return found == document.end() ? nullptr : &*found;
 }
 
+// An empty object with room for the six members of a store, so that building it
+// never moves the members already in place.
+Json empty_store_object() {
+  Json store = Json::object();
+  store.get_ref<Json::object_t &>().reserve(6);
+  return store;
+}
+
 } // namespace
 
 Json default_store() {
-  Json store = Json::object();
+  Json store = empty_store_object();
   store["cards"] = Json::array();
   store["sfx"] = Json::array();
   store["insert_video_track"] = DEFAULT_TRACK;
@@ -89,7 +98,7 @@ void check_store_document(const Json &document) {
 Json store_from_text(std::string_view text) {
   Json document = parse_json_text(text);
   check_store_document(document);
-  Json store = Json::object();
+  Json store = empty_store_object();
   store["cards"] = kept_elements(mutable_member(document, "cards"), is_kept_card);
   store["sfx"] = kept_elements(mutable_member(document, "sfx"), is_object_element);
   store["insert_video_track"] = track_value(document, "insert_video_track");

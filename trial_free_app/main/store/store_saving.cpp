@@ -16,9 +16,9 @@ namespace {
 
 // A main file that does not read as a store is never overwritten.
 void check_existing_main_file(const fs::path &main_file) {
-  std::string bytes = read_file_bytes(main_file);
-  if (is_verified_store(main_file, bytes))
+  if (file_holds_verified_store(main_file))
     return;
+  std::string bytes = read_file_bytes(main_file);
   store_from_text(bytes);
   remember_verified_store(main_file, std::move(bytes));
 }
@@ -29,41 +29,54 @@ bool has_card_list(const Json &document) {
 }
 
 void check_written_temp_file(const fs::path &temp, const std::string &text, const Json &store) {
-  const std::string bytes = read_file_bytes(temp);
-  const bool is_store = bytes == text ? has_card_list(store) : has_card_list(parse_json_text(bytes));
+  const bool is_store =
+      file_holds_bytes(temp, text) ? has_card_list(store) : has_card_list(parse_json_text(read_file_bytes(temp)));
   if (!is_store)
     throw RuntimeError(STORE_TEMP_CHECK_ERROR_TEXT);
 }
 
 void check_last_good_temp_file(const fs::path &temp, const std::string &text, const Json &store) {
-  const std::string bytes = read_file_bytes(temp);
-  if (bytes == text)
+  if (file_holds_bytes(temp, text))
     check_store_document(store);
   else
-    store_from_text(bytes);
+    store_from_text(read_file_bytes(temp));
+}
+
+// The main file holds exactly `text` from here on (it was read back before the
+// rename): it is remembered as verified, and one flush of the folder makes both
+// renames last, also when refreshing the copy failed.
+void finish_save(const fs::path &main_file, std::string text) {
+  remember_verified_store(main_file, std::move(text));
+  flush_folder(main_file.parent_path());
 }
 
 } // namespace
 
+// Disk flushes: the main file's bytes before its rename, so that a power cut never
+// leaves a short or empty main file, and the folder once after both renames. The
+// last-good copy's bytes are not flushed on their own: the copy stands in only for a
+// main file broken from outside, the main file itself is whole on disk, and the next
+// save writes the copy again.
 void save_local_store(const Json &store) {
   const fs::path main_file = local_store_path();
   create_folders(main_file.parent_path());
   if (is_existing_file(main_file))
     check_existing_main_file(main_file);
 
-  const std::string text = json_pretty(store);
-  const fs::path main_temp = process_temp_path(main_file);
-  write_file_synced(main_temp, text);
-  check_written_temp_file(main_temp, text, store);
-  replace_file(main_temp, main_file);
+  std::string text = json_pretty(store);
+  TemporaryFile main_temp(main_file, text, Durability::durable);
+  check_written_temp_file(main_temp.path(), text, store);
+  main_temp.rename_onto_target();
 
-  // The new main file holds exactly `text`: it was read back before the rename.
-  const fs::path last_good = last_good_store_path(main_file);
-  const fs::path last_good_temp = process_temp_path(last_good);
-  write_file_synced(last_good_temp, text);
-  check_last_good_temp_file(last_good_temp, text, store);
-  remember_verified_store(main_file, text);
-  replace_file(last_good_temp, last_good);
+  try {
+    TemporaryFile last_good_temp(last_good_store_path(main_file), text, Durability::atomic_only);
+    check_last_good_temp_file(last_good_temp.path(), text, store);
+    last_good_temp.rename_onto_target();
+  } catch (...) {
+    finish_save(main_file, std::move(text));
+    throw;
+  }
+  finish_save(main_file, std::move(text));
 }
 
 } // namespace nimbrel

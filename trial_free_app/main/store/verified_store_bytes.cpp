@@ -1,5 +1,7 @@
 #include "trial_free_app/main/store/verified_store_bytes.h"
 
+#include "trial_free_app/common/atomic_file.h"
+
 namespace nimbrel {
 namespace {
 
@@ -21,9 +23,9 @@ void remember_verified_store(const std::filesystem::path &path, std::string byte
   store.bytes = std::move(bytes);
 }
 
-bool is_verified_store(const std::filesystem::path &path, std::string_view bytes) {
+bool file_holds_verified_store(const std::filesystem::path &path) {
   VerifiedStore &store = verified();
-  return !store.path.empty() && store.path == path && store.bytes == bytes;
+  return !store.path.empty() && store.path == path && file_holds_bytes(path, store.bytes);
 }
 
 } // namespace nimbrel

@@ -10,6 +10,7 @@
 namespace nimbrel {
 
 void remember_verified_store(const std::filesystem::path &path, std::string bytes);
-bool is_verified_store(const std::filesystem::path &path, std::string_view bytes);
+// Whether the file at `path` still holds the bytes last verified for it.
+bool file_holds_verified_store(const std::filesystem::path &path);
 
 } // namespace nimbrel
