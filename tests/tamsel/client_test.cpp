@@ -327,7 +327,7 @@ TEST_F(ClientTest, FilesNestedDeeperThan256LevelsAreReadFailures) {
       try {
         const Json result = client.execute("ping", Json(), 5.0);
         EXPECT_TRUE(nesting.readable);
-        EXPECT_EQ(result["deep"].is_array(), in_result);
+        EXPECT_EQ(result.contains("deep") && result.at("deep").is_array(), in_result);
       } catch (const TrialBackendError &error) {
         EXPECT_FALSE(nesting.readable);
         EXPECT_EQ(std::string(error.what()).rfind("讀取 Resolve backend 回傳資料失敗：", 0), 0u) << error.what();
