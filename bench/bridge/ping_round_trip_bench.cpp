@@ -8,7 +8,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
-#include "tests/end_to_end/fake_worker.h"
+#include "tests/fakes/fake_worker.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/tamsel/backend_deployment.h"

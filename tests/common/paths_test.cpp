@@ -1,8 +1,8 @@
 #include "trial_free_app/common/paths.h"
 
+#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "tests/support/test_env.h"
@@ -12,8 +12,8 @@ namespace {
 
 TEST(Paths, LexicalNormalFormKeepsDoubleDots) {
   const std::pair<const char *, const char *> cases[] = {
-      {"a//b/./c/", "a/b/c"}, {"/x/../y", "/x/../y"}, {"./a", "a"}, {"", "."},
-      {".", "."},             {"///", "/"},           {"a/..", "a/.."}, {"/tmp/字卡/", "/tmp/字卡"}};
+      {"a//b/./c/", "a/b/c"}, {"/x/../y", "/x/../y"},     {"./a", "a"}, {"", "."}, {".", "."}, {"///", "/"},
+      {"a/..", "a/.."},       {"/tmp/字卡/", "/tmp/字卡"}};
   for (const auto &[text, normal] : cases)
     EXPECT_EQ(lexical_normal_text(text), normal) << text;
 }

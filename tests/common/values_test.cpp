@@ -22,9 +22,15 @@ TEST(Values, MemberOfObjectsOnly) {
 }
 
 TEST(Values, TextForm) {
-  const std::pair<const char *, const char *> cases[] = {
-      {"\" keep \"", " keep "}, {"null", ""}, {"0", ""}, {"false", ""}, {"7", "7"},
-      {"5.0", "5.0"}, {"-6.5", "-6.5"}, {"true", "true"}, {"[1,\"a\"]", "[1,\"a\"]"}};
+  const std::pair<const char *, const char *> cases[] = {{"\" keep \"", " keep "},
+                                                         {"null", ""},
+                                                         {"0", ""},
+                                                         {"false", ""},
+                                                         {"7", "7"},
+                                                         {"5.0", "5.0"},
+                                                         {"-6.5", "-6.5"},
+                                                         {"true", "true"},
+                                                         {"[1,\"a\"]", "[1,\"a\"]"}};
   for (const auto &[json, text] : cases)
     EXPECT_EQ(text_form(parse_json_text(json)), text) << json;
   EXPECT_EQ(text_form(nullptr), "");
@@ -50,9 +56,13 @@ TEST(Values, DecimalNumberText) {
 
 TEST(Values, ReadInteger) {
   const std::pair<const char *, std::optional<int64_t>> cases[] = {
-      {"22", 22},        {"22.0", 22},      {"22.9", 22},        {"-22.9", -22},     {"\" 22 \"", 22},
-      {"\"22.0\"", {}},  {"\"abc\"", {}},   {"true", 1},         {"null", 0},        {"false", 0},
-      {"\"\"", 0},       {"[1]", {}},       {"{\"a\":1}", {}},   {"1e300", std::numeric_limits<int64_t>::max()}};
+      {"22", 22},        {"22.0", 22},
+      {"22.9", 22},      {"-22.9", -22},
+      {"\" 22 \"", 22},  {"\"22.0\"", {}},
+      {"\"abc\"", {}},   {"true", 1},
+      {"null", 0},       {"false", 0},
+      {"\"\"", 0},       {"[1]", {}},
+      {"{\"a\":1}", {}}, {"1e300", std::numeric_limits<int64_t>::max()}};
   for (const auto &[json, expected] : cases)
     EXPECT_EQ(read_integer(parse_json_text(json)), expected) << json;
   EXPECT_EQ(read_integer(nullptr), 0);

@@ -155,6 +155,64 @@ TEST_F(LegacyMigration, LinksAreCopiedAsWhatTheyPointToAndALoopIsReported) {
   EXPECT_EQ(read_text_file(data / "audio_sources" / "linked.wav"), "real");
 }
 
+// The message of the FileSystemError that `action` throws.
+template <class Action> std::string file_system_error_of(Action action) {
+  try {
+    action();
+  } catch (const FileSystemError &error) {
+    return error.what();
+  }
+  ADD_FAILURE() << "no error";
+  return {};
+}
+
+TEST_F(LegacyMigration, LinksIntoTheDataFolderAreReportedNotCopiedIntoThemselves) {
+  write_text_file(legacy / "audio_sources" / "a.wav", "a");
+  write_text_file(data / "card_imports" / "mine.drt", "mine");
+  fs::create_directory_symlink(data / "audio_sources", legacy / "audio_sources" / "into_target");
+  fs::create_directory_symlink(data, legacy / "audio_sources" / "into_data");
+  fs::create_symlink(data / "card_imports" / "mine.drt", legacy / "audio_sources" / "file_in_data.drt");
+  fs::create_directories(legacy / "card_imports");
+  fs::create_directories(data / "preview_cache" / "waveforms");
+  fs::create_directory_symlink(data / "preview_cache", legacy / "waveforms");
+
+  const std::string message = file_system_error_of([&] { migrate(); });
+  for (const char *link : {"into_target", "into_data", "file_in_data.drt"})
+    EXPECT_NE(message.find((legacy / "audio_sources" / link).string() + ": link into the folder that is being written"),
+              std::string::npos)
+        << message;
+  EXPECT_EQ(testing::folder_entries(data / "audio_sources"), (std::vector<std::string>{"a.wav"}));
+
+  fs::remove_all(legacy / "audio_sources"); // the next start reaches the linked folder itself
+  const std::string next = file_system_error_of([&] { migrate(); });
+  EXPECT_NE(next.find((legacy / "waveforms").string() + ": link into"), std::string::npos) << next;
+  EXPECT_EQ(testing::folder_entries(data / "preview_cache" / "waveforms"), std::vector<std::string>{});
+}
+
+TEST(LegacyMigrationInside, ADataFolderInsideTheLegacyTreeIsNotCopiedIntoItself) {
+  TempDir dir;
+  const fs::path legacy = dir / "TessoraTrial", data = legacy / "card_imports" / "portable";
+  write_text_file(legacy / "card_imports" / "c.drt", "drt");
+  fs::create_directories(data / "card_imports");
+
+  const std::string message = file_system_error_of([&] { migrate_legacy_data(legacy, data); });
+  EXPECT_NE(message.find("inside a folder that is being written"), std::string::npos) << message;
+  EXPECT_EQ(read_text_file(data / "card_imports" / "c.drt"), "drt");
+  EXPECT_FALSE(fs::exists(data / "card_imports" / "portable" / "card_imports" / "portable"));
+}
+
+TEST_F(LegacyMigration, TheErrorListsTenFailuresAndCountsTheRest) {
+  for (int i = 0; i < 13; ++i) {
+    const std::string name = "f" + std::to_string(100 + i) + ".wav";
+    write_text_file(legacy / "audio_sources" / name, "x");
+    fs::create_directories(data / "audio_sources" / name); // a folder where the file must go
+  }
+  const std::string message = file_system_error_of([&] { migrate(); });
+  EXPECT_NE(message.find("f109.wav"), std::string::npos) << message;
+  EXPECT_EQ(message.find("f110.wav"), std::string::npos) << message;
+  EXPECT_EQ(message.substr(message.rfind('\n') + 1), "... and 3 more");
+}
+
 // A legacy store nested deeper than 256 levels is invalid data, like any other store
 // that is not JSON.
 TEST_F(LegacyMigration, AStoreNestedDeeperThan256LevelsIsInvalidData) {

@@ -129,6 +129,24 @@ TEST_F(PackagedTree, ThePackagedProgramKeepsItsDataAndLogBesideTheExecutable) {
     EXPECT_TRUE(fs::is_directory(app / folder)) << folder;
 }
 
+TEST_F(PackagedTree, ALegacyStoreNestedDeepEndsScreenshotModeWithTheCriticalBoxText) {
+  const fs::path app = copy_of_installed_tree();
+  const fs::path legacy = dir / "local" / "TessoraTrial";
+  testing::write_text_file(legacy / "trial_assets.json", std::string(100000, '[') + std::string(100000, ']'));
+
+  const Finished run = run_program(app / "Ostrand", {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                                   {{"LOCALAPPDATA", text(dir / "local")}});
+
+  EXPECT_TRUE(run.exited_normally) << run.error_output;
+  EXPECT_EQ(run.status, 1) << run.error_output;
+  EXPECT_NE(run.error_output.find("免費版資料夾建立失敗\n無法在 EXE 同層建立字卡、音效與快取資料。"), std::string::npos)
+      << run.error_output;
+  EXPECT_EQ(logged_event_names(app), (Names{"application_start", "portable_data_failed"}));
+  EXPECT_EQ(logged_payload(app, "portable_data_failed")["exception_type"], "InvalidDataError");
+  EXPECT_FALSE(fs::exists(app / "trial_assets.json"));
+  EXPECT_FALSE(fs::exists(dir / "shot.png"));
+}
+
 TEST_F(PackagedTree, WithoutTamselNothingOfTheProgramRuns) {
   const fs::path app = copy_of_installed_tree();
   fs::remove(app / "libTamsel.so");

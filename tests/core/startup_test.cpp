@@ -109,7 +109,9 @@ TEST_F(Startup, ANormalStartLogsItsStepsAndReturnsTheLoopsCode) {
 }
 
 TEST_F(Startup, ADataFolderFailureShowsTheCriticalBoxAndReturnsOne) {
-  for (const Names &options : {Names{}, Names{"--render-ui", (folders.root() / "shot.png").string()}}) {
+  for (const bool render_mode : {false, true}) {
+    SCOPED_TRACE(render_mode);
+    const Names options = render_mode ? Names{"--render-ui", (folders.root() / "shot.png").string()} : Names{};
     testing::IsolatedFolders fresh;
     testing::write_text_file(fresh.data() / "card_imports", "");
     boxes.clear();
@@ -121,19 +123,28 @@ TEST_F(Startup, ADataFolderFailureShowsTheCriticalBoxAndReturnsOne) {
       return std::make_unique<QWidget>();
     };
 
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(run(options, steps), 1);
+    const std::string report = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(logged_event_names(fresh.log()), (Names{"application_start", "portable_data_failed"}));
     const Json failure = logged_payload(fresh.log(), "portable_data_failed");
     EXPECT_EQ(failure["data_dir"], path_to_text(fresh.data()));
     EXPECT_EQ(failure["exception_type"], "FileSystemError");
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes[0].parent_class, "");
-    EXPECT_EQ(boxes[0].title, "免費版資料夾建立失敗");
-    EXPECT_EQ(boxes[0].text.toStdString(),
-              "無法在 EXE 同層建立字卡、音效與快取資料。\n\n請將整個免費版移到具有寫入權限的本機資料夾後再開啟。"
-              "\n\n資料位置：" +
-                  path_to_text(fresh.data()) + "\n\n錯誤：" + failure["exception"].get<std::string>());
+    const std::string title = "免費版資料夾建立失敗";
+    const std::string text =
+        "無法在 EXE 同層建立字卡、音效與快取資料。\n\n請將整個免費版移到具有寫入權限的本機資料夾後再開啟。"
+        "\n\n資料位置：" +
+        path_to_text(fresh.data()) + "\n\n錯誤：" + failure["exception"].get<std::string>();
+    if (render_mode) { // nobody would close the box: it goes to standard error instead
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_NE(report.find(title + "\n" + text + "\n"), std::string::npos) << report;
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+      EXPECT_EQ(boxes[0].parent_class, "");
+      EXPECT_EQ(boxes[0].title.toStdString(), title);
+      EXPECT_EQ(boxes[0].text.toStdString(), text);
+    }
     EXPECT_EQ(deployments, 0);
     EXPECT_EQ(windows, 0);
     EXPECT_FALSE(fs::exists(folders.root() / "shot.png"));
@@ -245,6 +256,25 @@ TEST_F(Startup, ScreenshotModeSavesThePictureAtTheFirstTargetAndSkipsTheDeployme
   EXPECT_EQ(events(), (Names{"application_start", "portable_data_ready", "window_shown", "insert_shortcut_initialized",
                              "application_exit"}));
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(Startup, ScreenshotModeAnswersEveryBoxOnStandardErrorWithoutWaiting) {
+  std::vector<QMessageBox::StandardButton> answers;
+  StartupSteps steps = failsafe_steps();
+  steps.make_window = [&answers, make = steps.make_window] {
+    answers.push_back(show_warning(nullptr, "Question", "Replace it?",
+                                   {QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, Qt::PlainText}));
+    answers.push_back(show_information(nullptr, "Note", "Done."));
+    return make();
+  };
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"--render-ui", (folders.root() / "shot.png").string()}, steps), 0);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("Question\nReplace it?\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Note\nDone.\n"), std::string::npos) << report;
+  EXPECT_EQ(answers, (std::vector<QMessageBox::StandardButton>{QMessageBox::No, QMessageBox::Ok}));
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_TRUE(fs::exists(folders.root() / "shot.png"));
 }
 
 TEST_F(Startup, ScreenshotModeEndsWithStatusTwoAndAReasonWhenNoPictureCanBeSaved) {

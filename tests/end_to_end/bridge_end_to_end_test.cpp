@@ -9,7 +9,7 @@
 
 #include <QProcess>
 
-#include "tests/end_to_end/fake_worker.h"
+#include "tests/fakes/fake_worker.h"
 #include "tests/support/test_env.h"
 #include "tests/tamsel/backend_error_text.h"
 #include "trial_free_app/common/paths.h"

@@ -12,6 +12,8 @@
 #include "trial_free_app/main/store/audio_cache_token.h"
 #include "trial_free_app/main/store/audio_source_choice.h"
 #include "trial_free_app/main/store/managed_audio_copy.h"
+#include "trial_free_app/main/store/prepared_audio.h"
+#include "trial_free_app/main/store/waveform_preview.h"
 
 namespace nimbrel {
 namespace {
@@ -107,9 +109,27 @@ TEST_F(ManagedAudioCopyTest, AChangedSourceGetsANewCopyBesideTheOld) {
   const auto second = local_audio_source_path(source_);
   EXPECT_NE(first, second);
   EXPECT_EQ(folder_entries(audio_source_dir()).size(), 2u);
-  const auto again = local_audio_source_path(*second); // a copy is copied once more under its own token
-  EXPECT_NE(again, second);
-  EXPECT_EQ(folder_entries(audio_source_dir()).size(), 3u);
+  EXPECT_EQ(local_audio_source_path(*second), second); // a managed copy is its own copy
+  EXPECT_EQ(folder_entries(audio_source_dir()).size(), 2u);
+}
+
+TEST(ManagedAudio, ASoundEffectImportedDrawnAndPreparedIsStoredOnce) {
+  testing::IsolatedFolders folders;
+  testing::TempDir media;
+  const fs::path original = media / "door.wav";
+  testing::make_tone(original, 1.0, 44100, 2);
+
+  const fs::path managed = *local_audio_source_path(original); // the import
+  const Json record{{"file_path", managed.string()},
+                    {"managed_file_path", managed.string()},
+                    {"original_file_path", original.string()},
+                    {"volume_db", -3.0}};
+  ASSERT_TRUE(render_sfx_waveform_preview(managed));
+  const fs::path prepared = prepare_sfx_audio_file(record);
+
+  EXPECT_EQ(folder_entries(audio_source_dir()), std::vector<std::string>{managed.filename().string()});
+  EXPECT_EQ(folder_entries(waveform_cache_dir()), std::vector<std::string>{audio_cache_token(managed) + "_320x96.png"});
+  EXPECT_EQ(prepared.parent_path(), prepared_audio_cache_dir());
 }
 
 TEST_F(ManagedAudioCopyTest, NoSourceFileGivesNoValueAndMakesNoFolder) {

@@ -230,6 +230,45 @@ TEST(WavTest, AcceptsOnlyARiffWaveFileOfMoreThan44Bytes) {
   EXPECT_TRUE(is_usable_wav_file(dir / "link.wav"));
 }
 
+// The header of a 16-bit PCM WAV file with `channels` channels: RIFF, fmt, and
+// `extra` chunks before the data chunk header of `data_size`.
+std::string wav_header(int channels, uint32_t data_size, const std::string &extra = "") {
+  const auto number = [](uint32_t value, size_t size) {
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i)
+      bytes += static_cast<char>((value >> (8 * i)) & 0xff);
+    return bytes;
+  };
+  const auto block = static_cast<uint32_t>(channels * 2);
+  return "RIFF" + number(36 + data_size, 4) + "WAVEfmt " + number(16, 4) + number(1, 2) + number(channels, 2) +
+         number(48000, 4) + number(48000 * block, 4) + number(block, 2) + number(16, 2) + extra + "data" +
+         number(data_size, 4);
+}
+
+TEST(WavTest, HoldsAudioOnlyWithOneWholeSampleFramePresent) {
+  testing::TempDir dir;
+  const std::string list_chunk = "LIST" + std::string("\x03\0\0\0", 4) + "abc" + std::string(1, '\0');
+  const struct {
+    const char *name;
+    std::string bytes;
+    bool holds_audio;
+  } cases[] = {
+      {"one_stereo_frame", wav_header(2, 4) + std::string(4, '\x01'), true},
+      {"after_an_odd_chunk", wav_header(1, 2, list_chunk) + std::string(2, '\x01'), true},
+      {"headers_only", wav_header(2, 0, list_chunk), false},
+      {"half_a_frame", wav_header(2, 2) + std::string(2, '\x01'), false},
+      {"data_cut_short", wav_header(2, 4000) + std::string(2, '\x01'), false},
+      {"no_data_chunk", wav_header(2, 0).substr(0, 36) + std::string(20, '\0'), false},
+      {"chunk_past_the_end", "RIFF----WAVEjunk" + std::string("\xff\xff\xff\x7f", 4) + std::string(40, '\0'), false},
+      {"many_empty_chunks", "RIFF----WAVE" + std::string(8 * 100, '\0') + wav_header(2, 4).substr(36) + "abcd", false},
+  };
+  for (const auto &c : cases) {
+    write_text_file(dir / c.name, c.bytes);
+    EXPECT_EQ(wav_holds_audio(dir / c.name), c.holds_audio) << c.name;
+  }
+  EXPECT_FALSE(wav_holds_audio(dir / "missing.wav"));
+}
+
 // The chunks of a PCM WAV file that matter here.
 struct WavContent {
   int format = 0, channels = 0, sample_rate = 0, bits = 0;
@@ -288,6 +327,22 @@ TEST(PreparedAudio, TheRealFfmpegTrimsResamplesAndAppliesTheGain) {
   EXPECT_NEAR(static_cast<double>(wav.samples.size()) / 2, 2.0 * 48000, 48); // frames 12 to 59 at 24 fps
   EXPECT_NEAR(rms_db(wav.samples) - rms_db(read_wav(source).samples), 2.5, 0.1);
   EXPECT_EQ(folder_entries(prepared_audio_cache_dir()), std::vector<std::string>{prepared.filename().string()});
+}
+
+TEST(PreparedAudio, ARangePastTheEndOfTheSoundIsAFailureAndLeavesNoFile) {
+  testing::IsolatedFolders folders;
+  testing::TempDir media;
+  const fs::path source = media / "short.wav";
+  testing::make_tone(source, 1.0, 48000, 2);
+  const Json record = {{"original_file_path", source.string()},
+                       {"mark_range", {{"startFrame", 48}, {"endFrame", 60}, {"fps", 24.0}}}};
+  try {
+    prepare_sfx_audio_file(record);
+    FAIL() << "no error";
+  } catch (const RuntimeError &error) {
+    EXPECT_EQ(std::string(error.what()).rfind(AUDIO_PROCESSING_ERROR_TEXT, 0), 0u) << error.what();
+  }
+  EXPECT_EQ(folder_entries(prepared_audio_cache_dir()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 namespace nimbrel::testing {
 namespace fs = std::filesystem;
 
-const char FAKE_WAV_BODY[] = "printf 'RIFF\\044\\000\\000\\000WAVEfmt ' > \"$out\"; head -c 40 /dev/zero >> \"$out\"";
+const char FAKE_WAV_BODY[] =
+    "printf 'RIFF\\050\\000\\000\\000WAVEfmt \\020\\000\\000\\000\\001\\000\\002\\000\\200\\273\\000\\000"
+    "\\000\\356\\002\\000\\004\\000\\020\\000data\\004\\000\\000\\000\\000\\000\\000\\000' > \"$out\"";
 
 void write_script(const fs::path &path, const std::string &body) {
   write_text_file(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body + "\n");

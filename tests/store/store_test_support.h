@@ -37,7 +37,8 @@ private:
   ScopedEnv path_;
 };
 
-// Body for FakeFfmpeg that writes a minimal RIFF/WAVE file of 56 bytes to $out.
+// Body for FakeFfmpeg that writes to $out a 48 kHz stereo 16-bit WAV file of one
+// sample frame (48 bytes).
 extern const char FAKE_WAV_BODY[];
 
 // Makes an executable shell script.

@@ -6,15 +6,16 @@
 
 #include "tests/support/test_env.h"
 #include "tests/tamsel/backend_error_text.h"
+#include "tests/tamsel/fake_clock.h"
 #include "tests/tamsel/scripted_peer.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/tamsel/client_timing.h"
 #include "trial_free_app/tamsel/trial_backend_error.h"
 
 namespace nimbrel {
 namespace {
 namespace fs = std::filesystem;
 using testing::backend_error_of;
-using namespace std::chrono_literals;
 using testing::ready_state;
 using testing::result_for;
 using testing::ScriptedPeer;
@@ -35,8 +36,15 @@ protected:
 
   testing::IsolatedFolders folders;
   std::vector<RecordedEvent> events;
-  TrialTamsel client{recorder()};
+  testing::FakeClock clock; // the client's waits take exactly their length
+  TrialTamsel client{recorder(), clock.client_clock()};
 };
+
+// Within one poll pause at most of `expected` (the client looks once per pause).
+void expect_waited(double elapsed, double expected, double poll_pause) {
+  EXPECT_GE(elapsed, expected - 1e-9);
+  EXPECT_LE(elapsed, expected + poll_pause + 1e-9);
+}
 
 struct EarlyFailure {
   const char *label;
@@ -61,9 +69,9 @@ TEST_F(ClientTest, EarlyFailuresComeAtOnceAndWriteNothing) {
     fs::remove_all(state_dir());
     if (failure.state_bytes)
       testing::write_state_bytes(state_dir(), *failure.state_bytes);
-    const double started = testing::monotonic_seconds();
+    const double started = clock.now();
     const std::string message = backend_error_of([&] { client.execute("ping", Json(), 30.0); });
-    EXPECT_LT(testing::monotonic_seconds() - started, 0.3);
+    EXPECT_EQ(clock.now(), started) << "no wait";
     if (failure.prefix) {
       EXPECT_EQ(message.rfind(failure.message, 0), 0u) << message;
       EXPECT_GT(message.size(), failure.message.size()) << "the cause is described";
@@ -82,12 +90,10 @@ TEST_F(ClientTest, WaitsForACompatibleStateWithinClampedLimitsAndNeverSendsToAno
   const struct { double timeout, waited; } cases[] = {{0.2, 0.5}, {100.0, 4.0}};
   for (const auto &wait : cases) {
     SCOPED_TRACE(wait.timeout);
-    const double started = testing::monotonic_seconds();
+    const double started = clock.now();
     EXPECT_EQ(backend_error_of([&] { client.execute("insert_audio", Json(), wait.timeout); }),
               "Resolve 免費版 backend 尚未完成更新，為避免使用到其他版本的 Worker，本次操作已停止；請稍後再按一次。");
-    const double elapsed = testing::monotonic_seconds() - started;
-    EXPECT_GE(elapsed, wait.waited);
-    EXPECT_LT(elapsed, wait.waited + 0.4);
+    expect_waited(clock.now() - started, wait.waited, STATE_POLL_PAUSE);
   }
   EXPECT_FALSE(fs::exists(command_path()));
   EXPECT_TRUE(events.empty());
@@ -97,12 +103,8 @@ TEST_F(ClientTest, AStateThatStopsBeingReadyDuringTheWaitGivesItsReason) {
   Json other_version = ready_state();
   other_version["schema"] = " Tessora.resolve.backend.v1";
   testing::write_state(state_dir(), other_version);
-  {
-    testing::Later stopped(150ms, [&] {
-      testing::write_state(state_dir(), {{"ok", false}, {"error", "專案已關閉。"}});
-    });
-    EXPECT_EQ(backend_error_of([&] { client.execute("ping", Json(), 0.2); }), "專案已關閉。");
-  }
+  clock.at(clock.now() + 0.15, [&] { testing::write_state(state_dir(), {{"ok", false}, {"error", "專案已關閉。"}}); });
+  EXPECT_EQ(backend_error_of([&] { client.execute("ping", Json(), 0.2); }), "專案已關閉。");
   EXPECT_FALSE(fs::exists(command_path()));
 }
 
@@ -115,13 +117,12 @@ TEST_F(ClientTest, SendsOnceTheStateTurnsCompatibleUsingTheFilesItNames) {
   updated["command_file"] = "new_command.json";
   updated["result_file"] = "new_result.json";
   ScriptedPeer peer(
-      state_dir(),
+      clock, state_dir(),
       [](const Json &request) {
         return std::vector{result_for(request, {{"ok", true}, {"pong", 1}})};
       },
       "new_command.json", "new_result.json");
-  testing::Later update(200ms,
-                        [&] { testing::write_state_bytes(state_dir(), "\xEF\xBB\xBF" + json_compact(updated)); });
+  clock.at(clock.now() + 0.2, [&] { testing::write_state_bytes(state_dir(), "\xEF\xBB\xBF" + json_compact(updated)); });
 
   const Json result = client.execute("ping", Json(), 2.0);
   EXPECT_EQ(result.at("pong"), 1);
@@ -131,7 +132,7 @@ TEST_F(ClientTest, SendsOnceTheStateTurnsCompatibleUsingTheFilesItNames) {
 
 TEST_F(ClientTest, WritesTheSameRequestThreeTimesASecondApartThenTimesOut) {
   testing::write_state(state_dir(), ready_state());
-  ScriptedPeer peer(state_dir(), [](const Json &) { return std::vector<std::string>(); });
+  ScriptedPeer peer(clock, state_dir(), [](const Json &) { return std::vector<std::string>(); });
   const struct {
     double timeout, waited;
     size_t writes;
@@ -144,21 +145,18 @@ TEST_F(ClientTest, WritesTheSameRequestThreeTimesASecondApartThenTimesOut) {
   for (const auto &wait : cases) {
     SCOPED_TRACE(wait.timeout);
     events.clear();
-    const double started = testing::monotonic_seconds();
+    const double started = clock.now();
     EXPECT_EQ(backend_error_of([&] {
                 client.execute("insert_audio", {{"track_index", 1}}, wait.timeout);
               }),
               "Resolve backend 命令逾時：insert_audio");
-    const double elapsed = testing::monotonic_seconds() - started;
-    EXPECT_GE(elapsed, wait.waited);
-    EXPECT_LT(elapsed, wait.waited + 0.3);
+    expect_waited(clock.now() - started, wait.waited, RESULT_POLL_PAUSE);
 
     const auto taken = peer.taken();
     ASSERT_EQ(taken.size(), seen + wait.writes);
     for (size_t i = seen + 1; i < taken.size(); ++i) {
       EXPECT_EQ(taken[i].bytes, taken[seen].bytes) << "same request_id and created_at";
-      EXPECT_GE(taken[i].at - taken[i - 1].at, 0.95);
-      EXPECT_LT(taken[i].at - taken[i - 1].at, 1.3);
+      expect_waited(taken[i].at - taken[i - 1].at, RESEND_SPACING, RESULT_POLL_PAUSE);
     }
     seen = taken.size();
     ASSERT_EQ(events.size(), 1u);
@@ -170,7 +168,7 @@ TEST_F(ClientTest, WritesTheSameRequestThreeTimesASecondApartThenTimesOut) {
 TEST_F(ClientTest, DeletesAStaleResultBeforeSendingAndNeverReadsIt) {
   testing::write_state(state_dir(), ready_state());
   testing::write_text_file(result_path(), "{ left over and not JSON");
-  ScriptedPeer peer(state_dir(), [](const Json &) { return std::vector<std::string>(); });
+  ScriptedPeer peer(clock, state_dir(), [](const Json &) { return std::vector<std::string>(); });
   EXPECT_EQ(backend_error_of([&] { client.execute("ping", Json(), 0.2); }), "Resolve backend 命令逾時：ping");
   ASSERT_EQ(peer.taken().size(), 1u);
   EXPECT_FALSE(peer.taken()[0].result_file_present);
@@ -180,7 +178,7 @@ TEST_F(ClientTest, DeletesAStaleResultBeforeSendingAndNeverReadsIt) {
 TEST_F(ClientTest, ClaimsAndDropsResultsOfOtherRequestsThenReturnsItsOwn) {
   testing::write_state(state_dir(), ready_state());
   const Json own{{"ok", true}, {"audio", Json::array()}, {"errors", {"第 2 項不是音效"}}, {"selected_count", 2}};
-  ScriptedPeer peer(state_dir(), [&](const Json &request) {
+  ScriptedPeer peer(clock, state_dir(), [&](const Json &request) {
     Json earlier = request;
     earlier["request_id"] = "0123456789abcdef0123456789abcdef";
     Json other_command = request;
@@ -228,7 +226,7 @@ TEST_F(ClientTest, AFailedResultIsLoggedInDetailAndRaisesItsError) {
   for (const auto &failure : cases) {
     SCOPED_TRACE(failure.message);
     events.clear();
-    ScriptedPeer peer(state_dir(),
+    ScriptedPeer peer(clock, state_dir(),
                       [&](const Json &request) { return std::vector{result_for(request, failure.fields)}; });
     EXPECT_EQ(backend_error_of([&] { client.execute("insert_text_plus", Json(), 5.0); }), failure.message);
     ASSERT_EQ(events.size(), 2u);
@@ -236,14 +234,16 @@ TEST_F(ClientTest, AFailedResultIsLoggedInDetailAndRaisesItsError) {
     EXPECT_NE(events[0].payload.find(R"("ok":false)"), std::string::npos);
     EXPECT_EQ(events[1].name, "backend_command_failed_detail");
     EXPECT_EQ(events[1].payload, failure.detail);
-    EXPECT_EQ(backend_error_of([&] { TrialTamsel().execute("insert_text_plus", Json(), 5.0); }), failure.message)
+    EXPECT_EQ(
+        backend_error_of([&] { TrialTamsel(nullptr, clock.client_clock()).execute("insert_text_plus", Json(), 5.0); }),
+        failure.message)
         << "the same without an event writer";
   }
 }
 
 TEST_F(ClientTest, AnUnreadableResultEndsTheCallAndIsDeleted) {
   testing::write_state(state_dir(), ready_state());
-  ScriptedPeer peer(state_dir(), [](const Json &) { return std::vector<std::string>{"{\"ok\": tru"}; });
+  ScriptedPeer peer(clock, state_dir(), [](const Json &) { return std::vector<std::string>{"{\"ok\": tru"}; });
   try {
     client.execute("ping", Json(), 5.0);
     FAIL() << "no error";
@@ -257,19 +257,18 @@ TEST_F(ClientTest, AnUnreadableResultEndsTheCallAndIsDeleted) {
 
 TEST_F(ClientTest, WritesTheRequestCompactInOrderWithRawTextAndNoFinalLineBreak) {
   testing::write_state(state_dir(), ready_state());
-  ScriptedPeer peer(state_dir(), [](const Json &request) { return std::vector{result_for(request, {{"ok", 1}})}; });
+  ScriptedPeer peer(clock, state_dir(), [](const Json &request) {
+    return std::vector{result_for(request, {{"ok", 1}})};
+  });
   const Json params{
       {"file_path", "/素材/門聲 \"A\".wav"}, {"track_index", 2}, {"volume_db", 30.0}, {"record_frame", 0}};
-  const double before = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   client.execute("insert_audio", params, 5.0);
 
   const std::string bytes = peer.taken().at(0).bytes;
   const std::regex layout(R"(\{"schema":"Tessora\.resolve\.backend\.v1","request_id":"[0-9a-f]{32}",)"
                           R"("command":"insert_audio","params":\{"file_path":"/素材/門聲 \\"A\\"\.wav",)"
-                          R"("track_index":2,"volume_db":30\.0,"record_frame":0\},"created_at":([0-9]+\.[0-9]+)\})");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(bytes, match, layout)) << bytes;
-  EXPECT_NEAR(std::stod(match[1]), before, 5.0);
+                          R"("track_index":2,"volume_db":30\.0,"record_frame":0\},"created_at":1700000000\.25\})");
+  EXPECT_TRUE(std::regex_match(bytes, layout)) << bytes;
 }
 
 TEST_F(ClientTest, UsesOnlyPlainFileNamesTheStateGives) {
@@ -289,7 +288,7 @@ TEST_F(ClientTest, UsesOnlyPlainFileNamesTheStateGives) {
     state["result_file"] = names.result_file;
     testing::write_state(state_dir(), state);
     ScriptedPeer peer(
-        state_dir(),
+        clock, state_dir(),
         [](const Json &request) {
           return std::vector{result_for(request, {{"ok", true}})};
         },
@@ -321,7 +320,7 @@ TEST_F(ClientTest, FilesNestedDeeperThan256LevelsAreReadFailures) {
       fs::remove_all(state_dir());
       const std::string state = json_compact(ready_state());
       testing::write_state_bytes(state_dir(), in_result ? state : with_nesting(state, nesting.levels));
-      ScriptedPeer peer(state_dir(), [&](const Json &request) {
+      ScriptedPeer peer(clock, state_dir(), [&](const Json &request) {
         const std::string result = result_for(request, {{"ok", true}});
         return std::vector{in_result ? with_nesting(result, nesting.levels) : result};
       });

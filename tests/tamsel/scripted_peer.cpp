@@ -46,11 +46,25 @@ std::string result_for(const Json &request, const Json &fields) {
 
 ScriptedPeer::ScriptedPeer(fs::path state_dir, Answer answer, std::string command_file, std::string result_file)
     : state_dir_(std::move(state_dir)), command_path_(state_dir_ / command_file),
-      result_path_(state_dir_ / result_file), answer_(std::move(answer)), thread_([this] { run(); }) {}
+      result_path_(state_dir_ / result_file), answer_(std::move(answer)), now_(&monotonic_seconds), thread_([this] {
+        while (!stop_) {
+          poll();
+          std::this_thread::sleep_for(kPollPause);
+        }
+      }) {}
+
+ScriptedPeer::ScriptedPeer(FakeClock &clock, fs::path state_dir, Answer answer, std::string command_file,
+                           std::string result_file)
+    : state_dir_(std::move(state_dir)), command_path_(state_dir_ / command_file),
+      result_path_(state_dir_ / result_file), answer_(std::move(answer)), now_([&clock] { return clock.now(); }),
+      clock_(&clock), listener_(clock.on_every_pause([this] { poll(); })) {}
 
 ScriptedPeer::~ScriptedPeer() {
   stop_ = true;
-  thread_.join();
+  if (thread_.joinable())
+    thread_.join();
+  if (clock_ != nullptr)
+    clock_->forget(listener_);
 }
 
 std::vector<TakenRequest> ScriptedPeer::taken() const {
@@ -58,19 +72,16 @@ std::vector<TakenRequest> ScriptedPeer::taken() const {
   return taken_;
 }
 
-void ScriptedPeer::run() {
-  while (!stop_) {
-    if (is_existing_file(command_path_))
-      take_request();
-    if (!pending_.empty() && !fs::exists(result_path_))
-      write_next_result();
-    std::this_thread::sleep_for(kPollPause);
-  }
+void ScriptedPeer::poll() {
+  if (is_existing_file(command_path_))
+    take_request();
+  if (!pending_.empty() && !fs::exists(result_path_))
+    write_next_result();
 }
 
 void ScriptedPeer::take_request() {
   TakenRequest request;
-  request.at = monotonic_seconds();
+  request.at = now_();
   request.result_file_present = fs::exists(result_path_);
   const fs::path taken_path = state_dir_ / "peer_taken_request";
   fs::rename(command_path_, taken_path);

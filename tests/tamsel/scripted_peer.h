@@ -9,11 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "tests/tamsel/fake_clock.h"
 #include "trial_free_app/common/json_text.h"
 
 // A stand-in for the scripts inside Resolve, driven by the test: it writes state files
-// and, on its own thread, takes each request from the command file and answers it
-// with the result texts the test gives.
+// and takes each request from the command file and answers it with the result texts
+// the test gives, either on its own thread or in every pause of a client that runs
+// on a FakeClock.
 namespace nimbrel::testing {
 
 // A ready state of the expected protocol, version and commands.
@@ -26,7 +28,7 @@ std::string result_for(const Json &request, const Json &fields);
 
 struct TakenRequest {
   std::string bytes;
-  double at = 0.0;                  // monotonic seconds
+  double at = 0.0;                  // monotonic seconds, or the FakeClock's time
   bool result_file_present = false; // when it was taken
 };
 
@@ -39,6 +41,10 @@ public:
   ScriptedPeer(std::filesystem::path state_dir, Answer answer,
                std::string command_file = "free_backend_probe_command.json",
                std::string result_file = "free_backend_probe_result.json");
+  // Looks at the bridge files at the end of every pause of a client on `clock`.
+  ScriptedPeer(FakeClock &clock, std::filesystem::path state_dir, Answer answer,
+               std::string command_file = "free_backend_probe_command.json",
+               std::string result_file = "free_backend_probe_result.json");
   ~ScriptedPeer();
   ScriptedPeer(const ScriptedPeer &) = delete;
   ScriptedPeer &operator=(const ScriptedPeer &) = delete;
@@ -48,7 +54,7 @@ public:
   std::vector<TakenRequest> taken() const;
 
 private:
-  void run();
+  void poll();
   void take_request();
   void write_next_result();
 
@@ -57,6 +63,9 @@ private:
   std::vector<std::string> pending_;
   mutable std::mutex mutex_;
   std::vector<TakenRequest> taken_;
+  std::function<double()> now_;
+  FakeClock *clock_ = nullptr;
+  int listener_ = -1;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

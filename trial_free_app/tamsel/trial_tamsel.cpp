@@ -1,9 +1,7 @@
 #include "trial_free_app/tamsel/trial_tamsel.h"
 
 #include <algorithm>
-#include <chrono>
 #include <exception>
-#include <thread>
 #include <utility>
 
 #include <QUuid>
@@ -20,16 +18,6 @@
 namespace nimbrel {
 namespace fs = std::filesystem;
 namespace {
-
-double monotonic_now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double seconds_since_epoch() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-void pause_for(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 // `seconds`, but never less than `least` (a NaN gives `least`).
 double at_least(double seconds, double least) { return seconds > least ? seconds : least; }
@@ -54,9 +42,9 @@ struct TrialTamsel::Exchange {
   double started_at = 0.0;
 };
 
-TrialTamsel::TrialTamsel(EventWriter writer)
-    : event_writer(std::move(writer)), state_dir(bridge_state_dir()), state_path(state_dir / STATE_FILE_NAME),
-      default_command_path(state_dir / DEFAULT_COMMAND_FILE_NAME),
+TrialTamsel::TrialTamsel(EventWriter writer, ClientClock client_clock)
+    : event_writer(std::move(writer)), clock(std::move(client_clock)), state_dir(bridge_state_dir()),
+      state_path(state_dir / STATE_FILE_NAME), default_command_path(state_dir / DEFAULT_COMMAND_FILE_NAME),
       default_result_path(state_dir / DEFAULT_RESULT_FILE_NAME) {}
 
 void TrialTamsel::_event(const std::string &event, const Json &fields) const {
@@ -86,7 +74,7 @@ void TrialTamsel::_write_json_atomic(const fs::path &path, const Json &payload) 
 bool TrialTamsel::_state_matches_free_backend(const BackendState &state) { return is_compatible_state(state); }
 
 BackendState TrialTamsel::_read_compatible_state(double timeout) const {
-  const double deadline = monotonic_now() + at_least(timeout, 0.0);
+  const double deadline = clock.monotonic_now() + at_least(timeout, 0.0);
   BackendState last = Json::object();
   for (;;) {
     if (is_existing_file(state_path)) {
@@ -94,9 +82,9 @@ BackendState TrialTamsel::_read_compatible_state(double timeout) const {
       if (_state_matches_free_backend(last))
         return last;
     }
-    if (monotonic_now() >= deadline)
+    if (clock.monotonic_now() >= deadline)
       break;
-    pause_for(STATE_POLL_PAUSE);
+    clock.pause(STATE_POLL_PAUSE);
   }
   if (is_set(last) && !is_ready_state(last))
     throw TrialBackendError(not_ready_message(last));
@@ -114,7 +102,7 @@ BackendResult TrialTamsel::execute(const std::string &command, const Json &param
   Exchange exchange;
   exchange.command = std::string(trimmed(command));
   exchange.request_id = new_request_id();
-  exchange.request = backend_request(exchange.request_id, exchange.command, params, seconds_since_epoch());
+  exchange.request = backend_request(exchange.request_id, exchange.command, params, clock.seconds_since_epoch());
   const BridgeFileNames names = bridge_file_names(state);
   exchange.command_path = state_dir / path_from_text(names.command);
   exchange.result_path = state_dir / path_from_text(names.result);
@@ -122,36 +110,36 @@ BackendResult TrialTamsel::execute(const std::string &command, const Json &param
                                                      exchange.request_id + ".read");
 
   remove_file_if_present(exchange.result_path); // a result of an earlier request
-  exchange.started_at = monotonic_now();
+  exchange.started_at = clock.monotonic_now();
   _write_json_atomic(exchange.command_path, exchange.request);
   return _await_result(exchange, timeout);
 }
 
 BackendResult TrialTamsel::_await_result(const Exchange &exchange, double timeout) const {
   const double wait = at_least(timeout, MIN_RESULT_WAIT);
-  double resend_at = monotonic_now() + RESEND_SPACING;
+  double resend_at = clock.monotonic_now() + RESEND_SPACING;
   int retries = 0;
-  while (monotonic_now() - exchange.started_at < wait) {
+  while (clock.monotonic_now() - exchange.started_at < wait) {
     if (!is_existing_file(exchange.result_path)) {
-      if (retries < MAX_RESENDS && monotonic_now() >= resend_at) {
+      if (retries < MAX_RESENDS && clock.monotonic_now() >= resend_at) {
         _write_json_atomic(exchange.command_path, exchange.request);
         ++retries;
-        resend_at = monotonic_now() + RESEND_SPACING;
+        resend_at = clock.monotonic_now() + RESEND_SPACING;
       }
-      pause_for(RESULT_POLL_PAUSE);
+      clock.pause(RESULT_POLL_PAUSE);
       continue;
     }
     const ClaimOutcome claim = claim_file(exchange.result_path, exchange.claimed_path);
     if (claim == ClaimOutcome::missing)
       continue;
     if (claim == ClaimOutcome::busy) {
-      pause_for(RESULT_POLL_PAUSE);
+      clock.pause(RESULT_POLL_PAUSE);
       continue;
     }
     const BackendResult result = _read_claimed(exchange.claimed_path);
     if (text_form(member(result, "request_id")) != exchange.request_id ||
         text_form(member(result, "command")) != exchange.command) {
-      pause_for(RESULT_POLL_PAUSE); // the answer to another request: dropped
+      clock.pause(RESULT_POLL_PAUSE); // the answer to another request: dropped
       continue;
     }
     return _finish(exchange, result);
@@ -178,7 +166,7 @@ Json TrialTamsel::_read_claimed(const fs::path &claimed) {
 BackendResult TrialTamsel::_finish(const Exchange &exchange, const BackendResult &result) const {
   const bool ok = is_set(member(result, "ok"));
   _event("backend_command_result",
-         {{"command", exchange.command}, {"ok", ok}, {"elapsed_seconds", monotonic_now() - exchange.started_at}});
+         {{"command", exchange.command}, {"ok", ok}, {"elapsed_seconds", clock.monotonic_now() - exchange.started_at}});
   if (ok)
     return result;
   const std::string error = text_form(member(result, "error"));

@@ -5,6 +5,7 @@
 
 #include "trial_free_app/common/event_writer.h"
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/tamsel/client_clock.h"
 #include "trial_free_app/tamsel/client_timing.h"
 #include "trial_free_app/tamsel/resolve_protocol.h"
 
@@ -16,7 +17,7 @@ namespace nimbrel {
 class TrialTamsel {
 public:
   // Without an event writer no events are sent. Touches no file.
-  explicit TrialTamsel(EventWriter event_writer = nullptr);
+  explicit TrialTamsel(EventWriter event_writer = nullptr, ClientClock clock = system_client_clock());
 
   // Sends `command` (trimmed) with `params` (an object, or null for none) and returns
   // the result object when the scripts report success. Waits up to 4 s for a
@@ -43,6 +44,7 @@ public:
   void _event(const std::string &event, const Json &fields) const;
 
   const EventWriter event_writer;
+  const ClientClock clock;
   const std::filesystem::path state_dir;
   const std::filesystem::path state_path;
   const std::filesystem::path default_command_path;

@@ -52,7 +52,7 @@ bool copy_legacy_folders(const fs::path &legacy_root, const fs::path &data_root)
   for (const auto &[source, target] : pairs) {
     if (!is_existing_folder(source))
       continue;
-    copy_folder_tree(source, target);
+    copy_folder_tree(source, target, data_root);
     copied = true;
   }
   return copied;

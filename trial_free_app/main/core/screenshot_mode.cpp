@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QImageWriter>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -38,13 +40,44 @@ void save_picture(QWidget &window, const fs::path &target) {
     throw RuntimeError(writer.errorString().toStdString() + ": '" + path_to_text(target) + "'");
 }
 
+// The button that Escape would press: the box's own, a lone button, or the one
+// button that rejects or says no.
+QAbstractButton *escape_button(const QMessageBox &box) {
+  const QList<QAbstractButton *> buttons = box.buttons();
+  if (box.escapeButton() != nullptr || buttons.size() == 1)
+    return box.escapeButton() != nullptr ? box.escapeButton() : buttons.front();
+  for (const QMessageBox::ButtonRole role : {QMessageBox::RejectRole, QMessageBox::NoRole}) {
+    QList<QAbstractButton *> found;
+    for (QAbstractButton *button : buttons)
+      if (box.buttonRole(button) == role)
+        found.append(button);
+    if (found.size() == 1)
+      return found.front();
+  }
+  return nullptr;
+}
+
+QMessageBox::StandardButton closed_unattended(QMessageBox &box) {
+  std::fprintf(stderr, "%s\n%s\n", box.windowTitle().toStdString().c_str(), box.text().toStdString().c_str());
+  std::fflush(stderr);
+  QAbstractButton *button = escape_button(box);
+  if (button == nullptr)
+    button = box.defaultButton();
+  return button != nullptr ? box.standardButton(button) : QMessageBox::NoButton;
+}
+
 } // namespace
+
+std::unique_ptr<MessageBoxAnswerer> boxes_on_standard_error() {
+  return std::make_unique<MessageBoxAnswerer>(&closed_unattended);
+}
 
 bool is_render_mode(const std::vector<std::string> &arguments) {
   return std::find(arguments.begin(), arguments.end(), RENDER_UI_OPTION) != arguments.end();
 }
 
-void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &arguments) {
+void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &arguments,
+                              std::chrono::milliseconds delay) {
   fs::path target;
   try {
     target = render_target(arguments);
@@ -52,7 +85,7 @@ void schedule_render_and_quit(QWidget &window, const std::vector<std::string> &a
     fail_render(error.what());
     return;
   }
-  QTimer::singleShot(RENDER_DELAY_MS, &window, guarded_slot([&window, target] { render_and_quit(window, target); }));
+  QTimer::singleShot(delay, &window, guarded_slot([&window, target] { render_and_quit(window, target); }));
 }
 
 void render_and_quit(QWidget &window, const fs::path &target) {

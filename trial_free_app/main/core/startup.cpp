@@ -8,11 +8,11 @@
 #include <QWidget>
 
 #include "trial_free_app/common/errors.h"
-#include "trial_free_app/common/guarded_application.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/core/event_text.h"
+#include "trial_free_app/main/core/guarded_application.h"
 #include "trial_free_app/main/core/legacy_migration.h"
 #include "trial_free_app/main/core/message_box.h"
 #include "trial_free_app/main/core/process_arguments.h"
@@ -106,6 +106,7 @@ int run_startup(const StartupSteps &steps) {
   const std::vector<std::string> &arguments = process_argument_texts();
   write_runtime_event("application_start", Json{{"arguments", arguments}});
   const bool render_mode = is_render_mode(arguments);
+  const auto unattended_boxes = render_mode ? boxes_on_standard_error() : nullptr;
 
   const RememberedError data_failure = prepare_data_folders();
   RememberedError deployment_failure;
@@ -121,7 +122,7 @@ int run_startup(const StartupSteps &steps) {
   set_application_icon(app);
   const std::unique_ptr<QWidget> window = open_window(steps, deployment_failure);
   if (render_mode)
-    schedule_render_and_quit(*window, arguments);
+    schedule_render_and_quit(*window, arguments, steps.render_delay);
   return QApplication::exec();
 }
 

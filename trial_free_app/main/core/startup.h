@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "trial_free_app/main/core/screenshot_mode.h"
+
 class QWidget;
 
 // The program's start: data folders, script deployment, the window, the event loop.
@@ -23,6 +25,8 @@ struct StartupSteps {
   std::function<std::pair<bool, std::filesystem::path>()> deploy_backend;
   std::function<void(std::chrono::milliseconds)> pause;
   std::function<std::unique_ptr<QWidget>()> make_window;
+  // Screenshot mode: how long after the window is shown its picture is taken.
+  std::chrono::milliseconds render_delay = RENDER_DELAY;
 };
 StartupSteps default_startup_steps();
 

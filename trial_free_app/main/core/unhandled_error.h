@@ -3,7 +3,7 @@
 #include <exception>
 #include <utility>
 
-#include "trial_free_app/common/guarded_application.h"
+#include "trial_free_app/main/core/guarded_application.h"
 
 // The one sink for errors that escape: a callback of the event loop, `main`, or a
 // place where C++ ends the program.

@@ -41,6 +41,8 @@ std::optional<fs::path> local_audio_source_path(const fs::path &file_path) {
   if (!is_existing_file(source))
     return std::nullopt;
   const fs::path folder = audio_source_dir();
+  if (lies_under(source, folder))
+    return source; // already a managed copy: copying it again would store the sound twice
   create_folders(folder);
   const fs::path target = folder / path_from_text(audio_cache_token(source) + managed_copy_suffix(source));
   try {

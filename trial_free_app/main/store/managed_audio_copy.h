@@ -6,7 +6,8 @@
 
 namespace nimbrel {
 
-// The copy of a sound file in the managed audio folder, named by its content token
+// A file that already lies in the managed audio folder is its own managed copy and
+// is given as it is. Otherwise: the copy in the managed audio folder, named by its token
 // and its lower-cased suffix (".bin" without one). A copy of the source's size is
 // reused as it is; otherwise the source is copied into a temporary sibling, given the
 // source's permissions and times, and renamed into place, so a copy that breaks off

@@ -46,10 +46,10 @@ fs::path prepare_sfx_audio_file(const Json &asset, double timeout_seconds) {
   const fs::path folder = prepared_audio_cache_dir();
   create_folders(folder);
   const fs::path output = folder / path_from_text(prepared_audio_file_name(audio_cache_token(*source), plan));
-  if (is_usable_wav_file(output))
+  if (wav_holds_audio(output))
     return output;
   const auto command = prepared_audio_command(path_to_text(*ffmpeg), ffmpeg_path_argument(input), plan);
-  const FfmpegOutput result = run_ffmpeg_into(command, output, timeout_seconds, is_usable_wav_file);
+  const FfmpegOutput result = run_ffmpeg_into(command, output, timeout_seconds, wav_holds_audio);
   if (!result.written)
     throw RuntimeError(processing_error_text(result.run));
   return output;

@@ -1,4 +1,4 @@
-#include "tests/end_to_end/fake_worker.h"
+#include "tests/fakes/fake_worker.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>

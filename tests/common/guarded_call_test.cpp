@@ -1,5 +1,6 @@
-#include "trial_free_app/common/guarded_application.h"
+#include "trial_free_app/common/guarded_call.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "trial_free_app/common/guarded_application.h"
+#include "trial_free_app/main/core/guarded_application.h"
 
 namespace nimbrel {
 

@@ -3,8 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include <QApplication>
-
 // No exception may cross a Qt frame. Every slot, lambda connection, timer callback
 // and event override of ours runs its body through `run_guarded`, which hands an
 // escaping error to the program's unhandled-error sink and returns, so the event
@@ -30,16 +28,5 @@ template <class Result, class Body> Result run_guarded(ErrorSink sink, Result fa
     return fallback;
   }
 }
-
-// The safety net: an error that escapes an event handler anyway ends that event and
-// goes to the sink instead of ending the program.
-class GuardedApplication : public QApplication {
-public:
-  GuardedApplication(int &argc, char **argv, ErrorSink sink);
-  bool notify(QObject *receiver, QEvent *event) override;
-
-private:
-  ErrorSink sink_;
-};
 
 } // namespace nimbrel
