@@ -8,7 +8,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "tests/end_to_end/fake_worker.h"
+#include "tests/fakes/fake_worker.h"
 #include "tests/store/store_test_support.h"
 #include "tests/support/test_env.h"
 #include "tests/workflow/modal_boxes.h"
