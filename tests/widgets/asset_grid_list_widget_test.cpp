@@ -24,7 +24,7 @@ protected:
       add_card(&list, QString("card %1").arg(list.count()))->setSizeHint(QSize(60, 40));
   }
   void SetUp() override {
-    configure_asset_grid(&list, "Grid");
+    configure_asset_list(&list, "Grid");
     fill(12);
     show_and_wait(&list);
     set_viewport_size(QSize(4 * 80 + 4, 300));
@@ -302,7 +302,7 @@ TEST_F(GridTest, PointerHeldBelowTheViewportScrollsAndRowsJoin) {
 // that touches only the card still selects the row.
 TEST(SfxGrid, BandHitsTheCardWhereItReachesBeyondTheItem) {
   AssetGridListWidget list;
-  configure_asset_grid(&list, "SfxAssetList");
+  configure_asset_list(&list, "SfxAssetList");
   list.setGridSize(QSize(100, 110));
   for (const char *name : {"a.wav", "b.wav"}) {
     SfxCardWidget *card = add_sfx(&list, Json{{"name", name}});

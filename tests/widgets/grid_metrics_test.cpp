@@ -46,7 +46,7 @@ class GridMetricsApply : public ::testing::Test {
 protected:
   void SetUp() override {
     for (auto *list : {&cards, &sfx}) {
-      configure_asset_grid(list, list == &cards ? "CardAssetList" : "SfxAssetList");
+      configure_asset_list(list, list == &cards ? "CardAssetList" : "SfxAssetList");
       list->setIconSize(QSize(10, 10));
     }
     for (int i = 0; i < 3; ++i)

@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "trial_free_app/main/widgets/asset_grid_item_delegate.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/widgets/sfx_card_widget.h"
 #include "trial_free_app/main/widgets/window_title_bar.h"
@@ -35,7 +34,7 @@ QFrame *asset_section(QWidget *parent, const QString &add_text, const QString &r
   buttons->addStretch(1);
   layout->addLayout(buttons);
   list = new AssetGridListWidget(section);
-  configure_asset_grid(list, list_name);
+  configure_asset_list(list, list_name);
   layout->addWidget(list, 1);
   return section;
 }
@@ -70,24 +69,6 @@ void HarnessWindow::toggle_ui_language() {
   if (language_error)
     throw std::runtime_error("the store cannot be saved");
   ++language_toggles;
-}
-
-void configure_asset_grid(AssetGridListWidget *list, const char *object_name) {
-  list->setObjectName(object_name);
-  list->setViewMode(QListView::IconMode);
-  list->setResizeMode(QListView::Adjust);
-  list->setMovement(QListView::Static);
-  list->setSpacing(2);
-  list->setWordWrap(false);
-  list->setTextElideMode(Qt::ElideRight);
-  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list->setSelectionRectVisible(false);
-  list->enable_center_rubberband_selection(true);
-  if (QByteArray(object_name) == "CardAssetList")
-    list->setItemDelegate(new AssetGridItemDelegate(list));
 }
 
 QListWidgetItem *add_card(QListWidget *list, const QString &name, const QImage &preview) {

@@ -10,6 +10,7 @@
 
 #include "trial_free_app/common/json_text.h"
 #include "trial_free_app/main/widgets/language_toggle.h"
+#include "trial_free_app/main/window/asset_list_setup.h"
 
 #include <ostream>
 
@@ -45,9 +46,6 @@ public:
   int language_toggles = 0;
   bool language_error = false;
 };
-
-// An icon grid set up as the main window sets up both of its grids.
-void configure_asset_grid(AssetGridListWidget *list, const char *object_name);
 
 // Appends a title card with `name` and, when `preview` is not null, its icon.
 QListWidgetItem *add_card(QListWidget *list, const QString &name, const QImage &preview = QImage());

@@ -5,21 +5,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QToolButton>
-#include <QWindow>
 
 #include "trial_free_app/main/core/unhandled_error.h"
 
 namespace nimbrel {
-namespace {
-
-// The window system's move where it has one.
-bool start_system_move(QWidget *window) {
-  QWindow *handle = window->windowHandle();
-  return handle != nullptr && handle->startSystemMove();
-}
-
-} // namespace
-
 ShortcutDialogTitleBar::ShortcutDialogTitleBar(QWidget *parent) : QFrame(parent) {
   setObjectName("WindowTitleBar");
   setFixedHeight(34);
@@ -43,36 +32,22 @@ ShortcutDialogTitleBar::ShortcutDialogTitleBar(QWidget *parent) : QFrame(parent)
 
 void ShortcutDialogTitleBar::mousePressEvent(QMouseEvent *event) {
   guarded([&] {
-    if (event->button() != Qt::LeftButton) {
+    if (!_drag.press(window(), event))
       QFrame::mousePressEvent(event);
-      return;
-    }
-    QWidget *dialog = window();
-    if (!start_system_move(dialog))
-      _drag_offset = event->globalPosition().toPoint() - dialog->frameGeometry().topLeft();
-    event->accept();
   });
 }
 
 void ShortcutDialogTitleBar::mouseMoveEvent(QMouseEvent *event) {
   guarded([&] {
-    if (!_drag_offset || !(event->buttons() & Qt::LeftButton)) {
+    if (!_drag.move(window(), event))
       QFrame::mouseMoveEvent(event);
-      return;
-    }
-    window()->move(event->globalPosition().toPoint() - *_drag_offset);
-    event->accept();
   });
 }
 
 void ShortcutDialogTitleBar::mouseReleaseEvent(QMouseEvent *event) {
   guarded([&] {
-    if (event->button() != Qt::LeftButton) {
+    if (!_drag.release(event))
       QFrame::mouseReleaseEvent(event);
-      return;
-    }
-    _drag_offset.reset();
-    event->accept();
   });
 }
 

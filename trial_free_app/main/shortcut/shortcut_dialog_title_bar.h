@@ -1,9 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include <QFrame>
-#include <QPoint>
+
+#include "trial_free_app/main/widgets/title_bar_drag.h"
 
 namespace nimbrel {
 
@@ -21,8 +20,7 @@ protected:
   void mouseMoveEvent(QMouseEvent *event) override;
 
 private:
-  // The cursor's offset from the dialog's frame corner during a manual drag.
-  std::optional<QPoint> _drag_offset;
+  TitleBarDrag _drag;
 };
 
 } // namespace nimbrel

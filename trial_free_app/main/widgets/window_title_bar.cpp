@@ -5,7 +5,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
-#include <QWindow>
 
 #include "trial_free_app/main/core/unhandled_error.h"
 #include "trial_free_app/main/widgets/language_toggle.h"
@@ -80,38 +79,22 @@ void WindowTitleBar::toggle_maximize_restore() {
 
 void WindowTitleBar::mousePressEvent(QMouseEvent *event) {
   guarded([&] {
-    if (event->button() != Qt::LeftButton) {
+    if (!_drag.press(window(), event))
       QFrame::mousePressEvent(event);
-      return;
-    }
-    bool moved = false;
-    if (QWindow *handle = window()->windowHandle())
-      moved = handle->startSystemMove();
-    if (!moved)
-      _drag_offset = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
-    event->accept();
   });
 }
 
 void WindowTitleBar::mouseMoveEvent(QMouseEvent *event) {
   guarded([&] {
-    if (_drag_offset && (event->buttons() & Qt::LeftButton)) {
-      window()->move(event->globalPosition().toPoint() - *_drag_offset);
-      event->accept();
-      return;
-    }
-    QFrame::mouseMoveEvent(event);
+    if (!_drag.move(window(), event))
+      QFrame::mouseMoveEvent(event);
   });
 }
 
 void WindowTitleBar::mouseReleaseEvent(QMouseEvent *event) {
   guarded([&] {
-    if (event->button() == Qt::LeftButton) {
-      _drag_offset.reset();
-      event->accept();
-      return;
-    }
-    QFrame::mouseReleaseEvent(event);
+    if (!_drag.release(event))
+      QFrame::mouseReleaseEvent(event);
   });
 }
 

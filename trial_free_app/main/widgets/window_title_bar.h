@@ -1,9 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include <QFrame>
-#include <QPoint>
+
+#include "trial_free_app/main/widgets/title_bar_drag.h"
 
 class QLabel;
 class QPushButton;
@@ -39,9 +38,7 @@ protected:
 private:
   void _build_children();
 
-  // While a manual drag runs: the cursor's global position at the press minus the
-  // window frame's top-left corner.
-  std::optional<QPoint> _drag_offset;
+  TitleBarDrag _drag;
 };
 
 } // namespace nimbrel

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "trial_free_app/main/core/unhandled_error.h"
-#include "trial_free_app/main/widgets/asset_grid_item_delegate.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/widgets/window_title_bar.h"
+#include "trial_free_app/main/window/asset_list_setup.h"
 #include "trial_free_app/main/window/main_window.h"
 #include "trial_free_app/main/window/track_values.h"
 
@@ -23,22 +23,6 @@ constexpr int CAP_HEIGHT = 5;
 // not passed on.
 void connect_click(QAbstractButton *button, MainWindow *window, void (MainWindow::*method)()) {
   QObject::connect(button, &QAbstractButton::clicked, window, guarded_slot([window, method] { (window->*method)(); }));
-}
-
-void configure_asset_list(AssetGridListWidget *list, const QString &object_name) {
-  list->setObjectName(object_name);
-  list->setViewMode(QListView::IconMode);
-  list->setResizeMode(QListView::Adjust);
-  list->setMovement(QListView::Static);
-  list->setSpacing(2);
-  list->setWordWrap(false);
-  list->setTextElideMode(Qt::ElideRight);
-  list->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list->setSelectionRectVisible(false);
-  list->enable_center_rubberband_selection(true);
 }
 
 } // namespace
@@ -107,8 +91,6 @@ MainWindow::_build_asset_section(QWidget *parent, const QString &add_text, const
 
   auto *list = new AssetGridListWidget(section);
   configure_asset_list(list, object_name);
-  if (object_name == "CardAssetList")
-    list->setItemDelegate(new AssetGridItemDelegate(list));
   layout->addWidget(list, 1);
   return {section, list, add_button, remove_button};
 }
