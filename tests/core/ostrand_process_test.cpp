@@ -55,8 +55,8 @@ protected:
   }
   static void TearDownTestSuite() { delete installed_; }
 
-  fs::path copy_of_installed_tree() {
-    const fs::path tree = dir / "app";
+  fs::path copy_of_installed_tree(const std::string &name = "app") {
+    const fs::path tree = dir / name;
     fs::copy(installed_->path(), tree, fs::copy_options::recursive);
     return fs::canonical(tree);
   }
@@ -127,6 +127,30 @@ TEST_F(PackagedTree, ThePackagedProgramKeepsItsDataAndLogBesideTheExecutable) {
             path_to_text(app / "audio_sources" / "a.wav"));
   for (const char *folder : {"card_imports", "preview_cache/waveforms", "preview_cache/prepared_audio"})
     EXPECT_TRUE(fs::is_directory(app / folder)) << folder;
+}
+
+// Folder names are bytes on Linux; one that is not UTF-8 still names the folder the
+// program lives and writes in. QProcess takes texts, so a shell started with the
+// bytes in its environment runs the program.
+TEST_F(PackagedTree, AFolderNameThatIsNotUtf8HoldsTheLogAndThePicture) {
+  const std::string name = "app\xff\xfe";
+  const fs::path app = copy_of_installed_tree(name);
+  const fs::path picture = dir / name / "shot.png";
+  testing::ScopedEnv app_env("NIMBREL_TEST_APP", app.native());
+  testing::ScopedEnv picture_env("NIMBREL_TEST_PICTURE", picture.native());
+
+  const Finished run =
+      run_program("/bin/sh", {"-c", R"(cd "$NIMBREL_TEST_APP" && exec ./Ostrand --render-ui "$NIMBREL_TEST_PICTURE")"},
+                  dir.path(), {});
+
+  EXPECT_TRUE(run.exited_normally);
+  EXPECT_EQ(run.status, 0) << run.error_output;
+  EXPECT_EQ(logged_event_names(app),
+            (Names{"application_start", "portable_data_ready", "window_shown", "application_exit"}));
+  const std::string shown = path_to_qstring(app).toStdString(); // U+FFFD for each stray byte
+  EXPECT_EQ(testing::logged_events(app).front()["executable"], shown + "/Ostrand");
+  EXPECT_EQ(logged_payload(app, "portable_data_ready")["data_dir"], shown);
+  EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(testing::read_text_file(picture))).size(), QSize(520, 720));
 }
 
 TEST_F(PackagedTree, WithoutTamselNothingOfTheProgramRuns) {
