@@ -73,6 +73,7 @@ TEST(Paths, RelativeComponentsCompareWholeComponents) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(relative_components(c.path, c.root, c.rules), c.relative) << c.path << " under " << c.root;
+  EXPECT_EQ(relative_path_under("/L/Waveforms/k.png", "/L"), std::filesystem::path("Waveforms/k.png"));
   EXPECT_TRUE(same_path_text(std::filesystem::path("/a/./b/"), std::filesystem::path("/a/b")));
   EXPECT_FALSE(same_path_text(std::filesystem::path("/a/b/.."), std::filesystem::path("/a")));
   EXPECT_TRUE(same_path_text("C:/A/b", "c:\\a\\B\\", PathRules::windows));

@@ -193,11 +193,19 @@ std::optional<std::vector<std::string>> relative_components(std::string_view pat
   return parts;
 }
 
+std::optional<fs::path> relative_path_under(const fs::path &path, const fs::path &root) {
+  const auto parts = relative_components(path_to_text(path), path_to_text(root), NATIVE_PATH_RULES);
+  if (!parts)
+    return std::nullopt;
+  fs::path relative;
+  for (const std::string &part : *parts)
+    relative /= path_from_text(part);
+  return relative;
+}
+
 bool lies_under(const fs::path &path, const fs::path &folder) {
   try {
-    return relative_components(path_to_text(canonical_path(path)), path_to_text(canonical_path(folder)),
-                               NATIVE_PATH_RULES)
-        .has_value();
+    return relative_path_under(canonical_path(path), canonical_path(folder)).has_value();
   } catch (const FileSystemError &) {
     return false;
   }

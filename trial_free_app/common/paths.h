@@ -54,6 +54,9 @@ inline bool same_path_text(const std::filesystem::path &a, const std::filesystem
 // not lie under (or equal) `root`.
 std::optional<std::vector<std::string>> relative_components(std::string_view path, std::string_view root,
                                                             PathRules rules);
+// The same as a path, under this platform's rules.
+std::optional<std::filesystem::path> relative_path_under(const std::filesystem::path &path,
+                                                         const std::filesystem::path &root);
 
 // True when `path` lies in `folder` (or is it), both made canonical first; false
 // when either cannot be resolved.
