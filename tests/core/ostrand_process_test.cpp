@@ -153,6 +153,30 @@ TEST_F(PackagedTree, AFolderNameThatIsNotUtf8HoldsTheLogAndThePicture) {
   EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(testing::read_text_file(picture))).size(), QSize(520, 720));
 }
 
+// The run paths of a binary, as readelf shows them ("[a:b]"), in order.
+std::vector<std::string> run_path_entries(const fs::path &binary) {
+  QProcess readelf;
+  readelf.start("readelf", {"-d", text(binary)});
+  EXPECT_TRUE(readelf.waitForFinished(30000)) << binary;
+  std::vector<std::string> entries;
+  for (const QString &line : QString::fromUtf8(readelf.readAllStandardOutput()).split('\n')) {
+    const qsizetype open = line.indexOf('['), close = line.lastIndexOf(']');
+    if ((line.contains("(RUNPATH)") || line.contains("(RPATH)")) && open >= 0 && close > open)
+      for (const QString &entry : line.mid(open + 1, close - open - 1).split(':'))
+        entries.push_back(entry.toStdString());
+  }
+  return entries;
+}
+
+// An empty entry would make the loader look for libraries in the working folder.
+TEST_F(PackagedTree, RunPathsHoldNoEmptyEntry) {
+  const fs::path built = fs::path(NIMBREL_OSTRAND_PATH).parent_path();
+  const fs::path installed = copy_of_installed_tree();
+  for (const fs::path &folder : {built, installed})
+    for (const char *binary : {"Ostrand", "libmain.so", "libTamsel.so"})
+      EXPECT_EQ(run_path_entries(folder / binary), (Names{"$ORIGIN"})) << folder / binary;
+}
+
 TEST_F(PackagedTree, WithoutTamselNothingOfTheProgramRuns) {
   const fs::path app = copy_of_installed_tree();
   fs::remove(app / "libTamsel.so");
