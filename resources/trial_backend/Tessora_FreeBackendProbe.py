@@ -14,6 +14,7 @@ import errno
 import os
 import re
 import signal
+import stat
 import sys
 import time
 import traceback
@@ -28,12 +29,21 @@ READINESS_CHECK_SECONDS = 1.0
 # Resolve calls that keep raising for this long mean Resolve has gone away.
 RESOLVE_LOST_EXIT_SECONDS = 10.0
 ANSWERED_ID_MEMORY = 256
+MAX_REQUEST_ID_LENGTH = 128
+# The program waits 30 s for a result from its first write of the request; the
+# card export stops starting cards once this much of it has gone.
+COMMAND_BUDGET_SECONDS = 24.0
+# Error texts quote at most this much of a received value.
+MAX_QUOTED_LENGTH = 200
 
 BIN_NAME = "Nimbrel Free"
-CARRIER_FOLDER_NAME = "Text+ carrier"
+# Marks, in the Comments metadata, the title clip that a card's DRT file brought
+# into our bin, so that later inserts of that card find it again.
+DRT_TITLE_MARK = "Nimbrel Free card: "
 SCRATCH_TIMELINE_PREFIX = "Nimbrel Free export "
 PLAYHEAD_PAGES = ("cut", "edit", "color", "fairlight", "deliver")
 MAX_TRACK_INDEX = 99
+MAX_RECORD_FRAME = 2 ** 31 - 1
 MAX_FILE_STEM_LENGTH = 80
 
 TEXT_NO_SCRIPTING = "找不到 Resolve 的腳本介面，Nimbrel Free 無法連線；請確認 Resolve 允許執行腳本。"
@@ -98,6 +108,12 @@ def values_of(listing):
     if isinstance(listing, dict):
         return [listing[key] for key in sorted(listing)]
     return list(listing)
+
+
+def quoted(value):
+    """A received value, or an error, as an error message may quote it."""
+    text = str(value) if isinstance(value, BaseException) else protocol.read_text(value)
+    return text if len(text) <= MAX_QUOTED_LENGTH else text[:MAX_QUOTED_LENGTH] + "…"
 
 
 def same_file_path(first, second):
@@ -230,10 +246,19 @@ def track_param(params):
 
 
 def existing_file_param(params, key, message):
+    """A file named by its full path: a relative one would count from
+    Resolve's own working folder."""
     path = text_param(params, key)
+    if not os.path.isabs(path):
+        raise BackendFailure("invalid_params", "參數 %s 必須是完整路徑：%s" % (key, quoted(path)))
     if not os.path.isfile(path):
-        raise BackendFailure("file_not_found", message + path)
-    return os.path.abspath(path)
+        raise BackendFailure("file_not_found", message + quoted(path))
+    return os.path.normpath(path)
+
+
+def optional_file(path):
+    """A file named by its full path that exists, else ""."""
+    return path if path and os.path.isabs(path) and os.path.isfile(path) else ""
 
 
 # --- the Resolve project ------------------------------------------------------------
@@ -243,8 +268,11 @@ class Session(object):
     """What the commands need of Resolve, each step checked, since the API
     reports failure only through None and False."""
 
-    def __init__(self, resolve):
+    def __init__(self, resolve, monotonic=time.monotonic):
         self.resolve = resolve
+        self.monotonic = monotonic
+        self.deadline = None  # monotonic time by which the running command answers
+        self.refused_carriers = set()  # carrier files that would not import, as file_key()
 
     def readiness(self):
         """(ok, error, error_code); raises when Resolve does not answer."""
@@ -291,7 +319,8 @@ class Session(object):
         try:
             yield
         finally:
-            if timeline and item_id(project.GetCurrentTimeline()) != item_id(timeline):
+            current = project.GetCurrentTimeline()
+            if timeline and not (current and same_timeline(current, timeline)):
                 project.SetCurrentTimeline(timeline)
             if folder:
                 pool.SetCurrentFolder(folder)
@@ -317,6 +346,8 @@ class Session(object):
     def ensure_tracks(self, timeline, kind, count):
         while (timeline.GetTrackCount(kind) or 0) < count:
             before = timeline.GetTrackCount(kind) or 0
+            if not has_method(timeline, "AddTrack"):
+                raise BackendFailure("track_failed", "時間軸只有 %d 軌，這個 Resolve 版本無法新增第 %d 軌。" % (before, count))
             if kind == "audio":
                 timeline.AddTrack("audio", "stereo") or timeline.AddTrack("audio", {"audioType": "stereo"})
             else:
@@ -325,17 +356,29 @@ class Session(object):
                 raise BackendFailure("track_failed", "無法在時間軸新增第 %d 軌。" % count)
 
     def own_bin(self):
-        pool = self.media_pool()
-        return self.subfolder(pool.GetRootFolder(), BIN_NAME)
-
-    def subfolder(self, parent, name):
-        for folder in values_of(parent.GetSubFolderList()):
-            if folder.GetName() == name:
+        """Our bin at the top of the Media Pool, or None while there is none."""
+        for folder in values_of(self.media_pool().GetRootFolder().GetSubFolderList()):
+            if folder.GetName() == BIN_NAME:
                 return folder
-        folder = self.media_pool().AddSubFolder(parent, name)
-        if not folder:
-            raise BackendFailure("bin_failed", "無法在 Media Pool 建立資料夾「%s」。" % name)
-        return folder
+        return None
+
+    @contextlib.contextmanager
+    def working_in_own_bin(self):
+        """Our bin, made the current folder; a bin made for this that holds
+        nothing afterwards (an import that failed, a deleted scratch timeline)
+        is taken away again."""
+        pool, folder = self.media_pool(), self.own_bin()
+        made = folder is None
+        if made:
+            folder = pool.AddSubFolder(pool.GetRootFolder(), BIN_NAME)
+            if not folder:
+                raise BackendFailure("bin_failed", "無法在 Media Pool 建立資料夾「%s」。" % BIN_NAME)
+        try:
+            self.use_folder(folder)
+            yield folder
+        finally:
+            if made and not values_of(folder.GetClipList()) and not values_of(folder.GetSubFolderList()):
+                _quietly(lambda: pool.DeleteFolders([folder]))
 
     def use_folder(self, folder):
         if not self.media_pool().SetCurrentFolder(folder):
@@ -353,11 +396,11 @@ class Session(object):
         """Appends clip on track `track` of `kind` at record frame `frame` and
         returns the placed item, read back from the track: Resolve drops an
         append onto an occupied place and may still return an item for it."""
-        before = set(item_id(item) for item in self.track_items(timeline, kind, track))
+        before = set(item_key(item) for item in self.track_items(timeline, kind, track))
         clip_info = {"mediaPoolItem": clip, "mediaType": 2 if kind == "audio" else 1, "trackIndex": track,
                      "recordFrame": frame}
         self.media_pool().AppendToTimeline([clip_info])
-        added = [item for item in self.track_items(timeline, kind, track) if item_id(item) not in before]
+        added = [item for item in self.track_items(timeline, kind, track) if item_key(item) not in before]
         for item in added:
             if item.GetStart() == frame:
                 return item
@@ -390,16 +433,37 @@ def all_clips(root):
 
 
 def clip_unique_id(clip):
-    """GetUniqueId (Resolve 18.1 and later), else GetMediaId, else ""."""
+    """A Media Pool item's id: GetUniqueId (Resolve 18.5 and later), else
+    GetMediaId, else ""."""
     for method in ("GetUniqueId", "GetMediaId"):
-        value = _quietly(lambda: getattr(clip, method)())
-        if value:
-            return protocol.read_text(value)
+        if has_method(clip, method):
+            value = _quietly(lambda: getattr(clip, method)())
+            if value:
+                return protocol.read_text(value)
     return ""
 
 
-def item_id(item):
-    return clip_unique_id(item) or id(item)
+def unique_id(api_object):
+    """GetUniqueId of a timeline or a timeline item, "" where Resolve gives none."""
+    if not has_method(api_object, "GetUniqueId"):
+        return ""
+    return protocol.read_text(_quietly(api_object.GetUniqueId))
+
+
+def item_key(item):
+    """Tells the items of one track apart: by id, else by the frames it covers
+    (items of one track never overlap).  Every call hands out a new handle, so
+    the handle itself tells nothing."""
+    uid = unique_id(item)
+    return ("id", uid) if uid else ("frames", item.GetStart(), item.GetEnd())
+
+
+def same_timeline(first, second):
+    """By id, else by name (Resolve keeps timeline names unique in a project)."""
+    first_id, second_id = unique_id(first), unique_id(second)
+    if first_id and second_id:
+        return first_id == second_id
+    return protocol.read_text(first.GetName()) == protocol.read_text(second.GetName())
 
 
 def clip_properties(clip):
@@ -563,15 +627,28 @@ def command_export_selected_cards(session, params):
     clips = session.selected_clips()
     cards, errors = [], []
     if clips:
+        if not has_method(session.project(), "ExportCurrentFrameAsStill"):
+            raise BackendFailure("unsupported_resolve", "這個 Resolve 版本無法匯出預覽圖，請更新到 19.1 以上。")
         os.makedirs(output_dir, exist_ok=True)
         names = ExportNames(output_dir, (".drt", ".png", ".comp"))
-        with session.preserved_view():
-            for clip in clips:
+        longest = 0.0  # the slowest card so far tells whether one more fits
+        with session.preserved_view(), session.working_in_own_bin():
+            for index, clip in enumerate(clips):
+                started = session.monotonic()
+                if session.deadline is not None and started + longest > session.deadline:
+                    errors.extend(out_of_time(clip) for clip in clips[index:])
+                    break
                 try:
                     cards.append(export_card(session, clip, names))
                 except BackendFailure as failure:
                     errors.append(failure.message)
+                longest = max(longest, session.monotonic() - started)
     return {"cards": cards, "errors": errors, "selected_count": len(clips)}
+
+
+def out_of_time(clip):
+    name = protocol.read_text(_quietly(clip.GetName)) or "未命名字卡"
+    return "「%s」未加入：匯出時間已用完，請分批選取後再匯入。" % name
 
 
 def export_card(session, clip, names):
@@ -613,22 +690,22 @@ def export_card(session, clip, names):
 def scratch_timeline(session):
     """A new empty timeline in our bin, made current, deleted afterwards."""
     pool = session.media_pool()
-    session.use_folder(session.own_bin())
-    timeline = pool.CreateEmptyTimeline(SCRATCH_TIMELINE_PREFIX + uuid.uuid4().hex[:8])
-    if not timeline:
-        raise BackendFailure("export_failed", "無法建立暫存時間軸")
-    try:
-        if not session.project().SetCurrentTimeline(timeline):
-            raise BackendFailure("export_failed", "無法切換到暫存時間軸")
-        yield timeline
-    finally:
-        _quietly(lambda: pool.DeleteTimelines([timeline]))
+    with session.working_in_own_bin():
+        timeline = pool.CreateEmptyTimeline(SCRATCH_TIMELINE_PREFIX + uuid.uuid4().hex[:8])
+        if not timeline:
+            raise BackendFailure("export_failed", "無法建立暫存時間軸")
+        try:
+            if not session.project().SetCurrentTimeline(timeline):
+                raise BackendFailure("export_failed", "無法切換到暫存時間軸")
+            yield timeline
+        finally:
+            _quietly(lambda: pool.DeleteTimelines([timeline]))
 
 
 def command_insert_text_plus(session, params):
-    drt_path = text_param(params, "drt_path", required=False)
+    drt_path = optional_file(text_param(params, "drt_path", required=False))
     clip_uid = text_param(params, "clip_uid", required=False)
-    carrier_path = text_param(params, "carrier_drb_path", required=False)
+    carrier_path = optional_file(text_param(params, "carrier_drb_path", required=False))
     track = track_param(params)
     timeline = session.timeline()
     with session.preserved_view():
@@ -637,7 +714,7 @@ def command_insert_text_plus(session, params):
         comp_path = os.path.splitext(drt_path)[0] + ".comp" if drt_path else ""
         original = session.clip_by_uid(clip_uid)
         carrier = original if original and is_title_clip(clip_properties(original)) else None
-        carrier = carrier or carrier_title(session, carrier_path) or title_from_drt(session, drt_path)
+        carrier = carrier or title_to_carry(session, carrier_path, drt_path)
         if not carrier:
             raise BackendFailure("no_carrier", "找不到可放置的 Text+：原始字卡已不在 Media Pool，Text+ carrier 與 DRT 檔也無法匯入。")
         if not session.project().SetCurrentTimeline(timeline):
@@ -649,11 +726,19 @@ def command_insert_text_plus(session, params):
             elif carrier is original:
                 make_style_only(placed)
             else:
-                raise BackendFailure("style_failed", "找不到字卡樣式檔：%s" % comp_path)
+                raise BackendFailure("style_failed", "找不到字卡樣式檔：%s" % quoted(comp_path))
         except Exception:
             session.remove_placed(timeline, placed)
             raise
         return {"inserted_count": 1, "record_frame": placed.GetStart()}
+
+
+def title_to_carry(session, carrier_path, drt_path):
+    """A Text+ clip to place when the card's own clip is gone: one that an
+    earlier insert brought in (the carrier's, else the one of this card's DRT),
+    else the carrier imported, else the card's DRT imported."""
+    found = carrier_title(session) or drt_title(session, drt_path)
+    return found or import_carrier(session, carrier_path) or import_drt_title(session, drt_path)
 
 
 def first_title(folder):
@@ -663,35 +748,84 @@ def first_title(folder):
     return None
 
 
-def carrier_title(session, carrier_path):
-    """The Text+ of the carrier bin, imported once into our bin."""
-    holder = session.subfolder(session.own_bin(), CARRIER_FOLDER_NAME)
-    title = first_title(holder)
-    if title or not os.path.isfile(carrier_path):
-        return title
-    session.use_folder(holder)
-    if not session.media_pool().ImportFolderFromFile(carrier_path):
-        return None
-    return first_title(holder)
+def carrier_title(session):
+    """The Text+ of an imported carrier bin: the bins inside our bin are the
+    carrier's (everything else goes straight into our bin)."""
+    own = session.own_bin()
+    for folder in values_of(own.GetSubFolderList()) if own else []:
+        title = first_title(folder)
+        if title:
+            return title
+    return None
 
 
-def title_from_drt(session, drt_path):
-    """The Text+ clip that importing the card's DRT adds to our bin; the
-    imported timeline itself is deleted again."""
-    if not os.path.isfile(drt_path):
+def file_key(path):
+    info = os.stat(path)
+    return (os.path.normcase(os.path.abspath(path)), info.st_size, info.st_mtime_ns)
+
+
+def folder_key(folder):
+    return clip_unique_id(folder) or protocol.read_text(folder.GetName())
+
+
+def import_carrier(session, carrier_path):
+    """The Text+ of the carrier bin, imported into our bin.  ImportFolderFromFile
+    names no bin it made: the bins that are new afterwards are the carrier's.
+    A file that brings no title is not tried again by this worker."""
+    pool = session.media_pool()
+    if not carrier_path or not has_method(pool, "ImportFolderFromFile"):
         return None
-    pool, holder = session.media_pool(), session.own_bin()
-    before = set(clip_unique_id(clip) for clip in all_clips(holder))
-    session.use_folder(holder)
-    timeline = pool.ImportTimelineFromFile(drt_path)
-    if not timeline:
+    key = file_key(carrier_path)
+    if key in session.refused_carriers:
         return None
-    own_item = timeline.GetMediaPoolItem() if has_method(timeline, "GetMediaPoolItem") else None
-    skip = before | set([clip_unique_id(own_item)] if own_item else [])
-    _quietly(lambda: pool.DeleteTimelines([timeline]))
-    for clip in all_clips(holder):
-        if clip_unique_id(clip) not in skip and is_title_clip(clip_properties(clip)):
-            return clip
+    with session.working_in_own_bin() as own:
+        before = set(folder_key(folder) for folder in values_of(own.GetSubFolderList()))
+        title = None
+        if pool.ImportFolderFromFile(carrier_path):
+            for folder in values_of(own.GetSubFolderList()):
+                if folder_key(folder) not in before:
+                    title = title or first_title(folder)
+    if not title:
+        session.refused_carriers.add(key)
+    return title
+
+
+def drt_mark(drt_path):
+    return DRT_TITLE_MARK + os.path.normcase(os.path.abspath(drt_path))
+
+
+def drt_title(session, drt_path):
+    """The title clip that an earlier insert brought in from this DRT file."""
+    own = session.own_bin()
+    if not drt_path or not own:
+        return None
+    for clip in values_of(own.GetClipList()):
+        if protocol.read_text(_quietly(lambda: clip.GetMetadata("Comments"))) == drt_mark(drt_path):
+            if is_title_clip(clip_properties(clip)):
+                return clip
+    return None
+
+
+def import_drt_title(session, drt_path):
+    """The Text+ clip that importing the card's DRT adds to our bin, marked so
+    that later inserts of the card find it; the imported timeline itself is
+    deleted again."""
+    if not drt_path:
+        return None
+    pool = session.media_pool()
+    with session.working_in_own_bin() as own:
+        before = set(clip_unique_id(clip) for clip in values_of(own.GetClipList()))
+        timeline = pool.ImportTimelineFromFile(drt_path)
+        if not timeline:
+            return None
+        own_item = timeline.GetMediaPoolItem() if has_method(timeline, "GetMediaPoolItem") else None
+        skip = before | set([clip_unique_id(own_item)] if own_item else [])
+        _quietly(lambda: pool.DeleteTimelines([timeline]))
+        for clip in values_of(own.GetClipList()):
+            if clip_unique_id(clip) not in skip and is_title_clip(clip_properties(clip)):
+                if not _quietly(lambda: clip.SetMetadata("Comments", drt_mark(drt_path))):
+                    warn("could not mark the title imported from a card's DRT file")
+                return clip
     return None
 
 
@@ -706,7 +840,9 @@ def command_insert_audio(session, params):
         try:
             frame = protocol.read_integer(params.get("record_frame"))
         except ValueError:
-            raise BackendFailure("invalid_params", "record_frame 必須是整數。")
+            frame = -1
+        if not 0 <= frame <= MAX_RECORD_FRAME:
+            raise BackendFailure("invalid_params", "record_frame 必須是介於 0 到 %d 的整數。" % MAX_RECORD_FRAME)
     timeline = session.timeline()
     with session.preserved_view():
         if frame is None:
@@ -720,13 +856,13 @@ def command_insert_audio(session, params):
 def audio_pool_clip(session, file_path):
     """The clip of file_path in our bin, imported the first time."""
     holder = session.own_bin()
-    for clip in values_of(holder.GetClipList()):
+    for clip in values_of(holder.GetClipList()) if holder else []:
         if same_file_path(protocol.read_text(clip_properties(clip).get("File Path")), file_path):
             return clip
-    session.use_folder(holder)
-    imported = values_of(session.media_pool().ImportMedia([file_path]))
+    with session.working_in_own_bin():
+        imported = values_of(session.media_pool().ImportMedia([file_path]))
     if not imported:
-        raise BackendFailure("import_failed", "Resolve 無法匯入音訊檔案：" + file_path)
+        raise BackendFailure("import_failed", "Resolve 無法匯入音訊檔案：" + quoted(file_path))
     return imported[0]
 
 
@@ -744,16 +880,24 @@ def run_command(session, command, params):
     """The result fields of one command; raises BackendFailure."""
     handler = COMMANDS.get(command)
     if handler is None:
-        raise BackendFailure("unsupported_command", "Resolve backend 不支援這個命令：" + protocol.read_text(command))
+        raise BackendFailure("unsupported_command", "Resolve backend 不支援這個命令：" + quoted(command))
     return handler(session, params)
 
 
 # --- the worker loop ---------------------------------------------------------------------
 
 
+def usable_request_id(value):
+    """A request id the worker can answer and remember: a text of 1 to 128
+    printable characters."""
+    return (isinstance(value, str) and 0 < len(value) <= MAX_REQUEST_ID_LENGTH
+            and not any(ord(ch) < 32 or ord(ch) == 127 for ch in value))
+
+
 class AnsweredIds(object):
     """The request ids already taken, kept on disk so that a worker started
-    after a restart of Resolve does not run the last request again."""
+    after a restart of Resolve does not run the last request again.  A file
+    that cannot be read is started afresh."""
 
     def __init__(self, path):
         self.path = path
@@ -761,10 +905,14 @@ class AnsweredIds(object):
         self.known = set()
         try:
             stored = protocol.read_document(path).get("request_ids")
-        except (OSError, ValueError):
+        except FileNotFoundError:
+            stored = []
+        except Exception as error:
+            warn("the answered request ids cannot be read, starting afresh: %s" % quoted(error))
             stored = []
         for request_id in stored if isinstance(stored, list) else []:
-            self._remember(protocol.read_text(request_id))
+            if usable_request_id(request_id):
+                self._remember(request_id)
 
     def __contains__(self, request_id):
         return request_id in self.known
@@ -785,9 +933,22 @@ class AnsweredIds(object):
             self.known.discard(self.order.popleft())
 
 
+class Request(object):
+    """One look at the command file: its document, or what could be made out
+    of a file that cannot be read (its id and command, and why)."""
+
+    def __init__(self, document, problem=""):
+        self.document = document
+        self.problem = problem
+
+    @classmethod
+    def unreadable(cls, data, problem):
+        return cls(protocol.salvaged_envelope(data), problem)
+
+
 class Worker(object):
     def __init__(self, resolve, folder=None, clock=time.time, monotonic=time.monotonic):
-        self.session = Session(resolve)
+        self.session = Session(resolve, monotonic)
         self.folder = folder or protocol.state_dir()
         self.clock = clock
         self.monotonic = monotonic
@@ -800,6 +961,7 @@ class Worker(object):
         self.command_key = None
         self.next_readiness_at = 0.0
         self.unreachable_since = None
+        self.last_warning = None
 
     def start(self):
         os.makedirs(self.folder, exist_ok=True)
@@ -807,16 +969,22 @@ class Worker(object):
         self.check_readiness()
 
     def run(self, should_stop=lambda: False, sleep=time.sleep):
-        self.start()
         try:
+            self.start()
             while not should_stop() and not self.resolve_lost():
                 try:
                     self.step()
                 except Exception:
-                    warn(traceback.format_exc())  # one bad pass does not end the worker
+                    self.warn_once(traceback.format_exc())  # one bad pass does not end the worker
                 sleep(COMMAND_POLL_SECONDS)
         finally:
             self.write_state(protocol.not_ready_state(TEXT_STOPPED, "stopped", self._identity()))
+
+    def warn_once(self, text):
+        # A fault that stays would otherwise print the same text every pass.
+        if text != self.last_warning:
+            warn(text)
+        self.last_warning = text
 
     def step(self):
         if self.monotonic() >= self.next_readiness_at:
@@ -858,8 +1026,9 @@ class Worker(object):
             warn("cannot write the state file: %s" % error)  # tried again at the next check
 
     def take_request(self):
-        """The command file's document when the file changed since the last
-        look, else None."""
+        """The command file as a Request when it changed since the last look,
+        else None.  Each version of the file is looked at once, whatever it
+        holds; only a file that is being replaced is read again."""
         try:
             info = os.stat(self.command_path)
         except OSError:
@@ -867,33 +1036,43 @@ class Worker(object):
         key = (info.st_ino, info.st_mtime_ns, info.st_size)
         if key == self.command_key:
             return None
+        if not stat.S_ISREG(info.st_mode):
+            self.command_key = key
+            return None
         try:
-            document = protocol.read_document(self.command_path)
+            data = protocol.read_document_bytes(self.command_path)
         except OSError:
             return None  # being replaced; look again on the next pass
-        except ValueError:
-            document = None
         self.command_key = key
-        return document
+        try:
+            return Request(protocol.parse_document(data))
+        except ValueError as error:
+            return Request.unreadable(data, quoted(error))
 
     def handle(self, request):
-        request_id = request.get("request_id")
-        if not isinstance(request_id, str) or not request_id or request_id in self.answered:
+        document = request.document
+        request_id = document.get("request_id")
+        if not usable_request_id(request_id) or request_id in self.answered:
             return
-        created_at = protocol.read_number(request.get("created_at"))
-        if created_at is not None and self.clock() - created_at > protocol.STALE_REQUEST_SECONDS:
+        created_at = protocol.read_number(document.get("created_at"))
+        age = self.clock() - created_at if created_at is not None else 0.0
+        if age > protocol.STALE_REQUEST_SECONDS:
             self.answered.add(request_id)
             return
         # Remembered before it runs: a request is never run twice, not even
         # after a crash in the middle of it.
         self.answered.add(request_id)
+        self.session.deadline = self.monotonic() + COMMAND_BUDGET_SECONDS - max(0.0, age)
         self.write_result(self.answer(request, created_at))
 
     def answer(self, request, created_at):
-        request_id, command = request["request_id"], request.get("command")
-        params = request.get("params")
+        document = request.document
+        request_id, command = document["request_id"], document.get("command")
+        params = document.get("params")
         try:
-            if request.get("schema") != protocol.SCHEMA:
+            if request.problem:
+                raise BackendFailure("invalid_request", "Resolve backend 無法讀取命令檔：" + request.problem)
+            if document.get("schema") != protocol.SCHEMA:
                 raise BackendFailure("unsupported_schema", "Nimbrel Free 與 Resolve backend 的版本不一致，請重新開啟 Resolve。")
             if created_at is None or not isinstance(command, str) or not isinstance(params, (dict, type(None))):
                 raise BackendFailure("invalid_request", "Resolve backend 收到格式不正確的命令。")
@@ -902,7 +1081,7 @@ class Worker(object):
         except BackendFailure as failure:
             return protocol.failure_result(request_id, command, failure.message, failure.error_code)
         except Exception as error:
-            message = "Resolve backend 執行時發生錯誤：%s: %s" % (type(error).__name__, error)
+            message = "Resolve backend 執行時發生錯誤：%s: %s" % (type(error).__name__, quoted(error))
             return protocol.failure_result(request_id, command, message, "internal_error", traceback.format_exc())
 
     def write_result(self, result):
@@ -912,7 +1091,7 @@ class Worker(object):
             except (TypeError, ValueError) as error:
                 # A value that JSON cannot hold: answer with the failure, so the
                 # client does not wait for its time-out.
-                message = "Resolve backend 無法寫出回傳資料：%s" % error
+                message = "Resolve backend 無法寫出回傳資料：%s" % quoted(error)
                 protocol.write_document(self.result_path, protocol.failure_result(
                     result.get("request_id"), result.get("command"), message, "internal_error", traceback.format_exc()))
         except OSError as error:

@@ -13,6 +13,7 @@ Resolve finds on the user's machine.
 import json
 import math
 import os
+import re
 import sys
 import time
 
@@ -37,6 +38,12 @@ LOCK_FILE_NAME = "free_backend_probe.lock"
 # A request older than this (the program waits 30 s for a result) is left over
 # from an earlier run and is never executed.
 STALE_REQUEST_SECONDS = 35.0
+
+# Documents nested deeper than this, or larger than this, are invalid data: no
+# document of the protocol comes near either, and a reader must not run out of
+# stack or memory on a hostile file.
+MAX_NESTING = 256
+MAX_DOCUMENT_BYTES = 16 * 1024 * 1024
 
 # os.replace on Windows fails while another process has the target open; the
 # program only keeps its files open for a moment.
@@ -117,7 +124,7 @@ def read_number(value):
         return None
     try:
         number = float(value if not isinstance(value, str) else value.strip())
-    except (TypeError, ValueError):
+    except (TypeError, ValueError, OverflowError):  # an integer of 400 digits is no float
         return None
     return number if math.isfinite(number) else None
 
@@ -129,12 +136,57 @@ def read_document(path):
     """The JSON object in a file (a UTF-8 byte-order mark is accepted).
     Raises OSError when the file cannot be read and ValueError when it holds
     no JSON object."""
+    return parse_document(read_document_bytes(path))
+
+
+def read_document_bytes(path):
+    """The bytes of a document file, one more than any document may have at
+    most (parse_document refuses that many)."""
     with open(path, "rb") as handle:
-        data = handle.read()
-    document = json.loads(data.decode("utf-8-sig"))
+        return handle.read(MAX_DOCUMENT_BYTES + 1)
+
+
+def parse_document(data):
+    """The JSON object in the bytes of a document; ValueError when they are
+    too many, not UTF-8, nested deeper than MAX_NESTING or no JSON object."""
+    if len(data) > MAX_DOCUMENT_BYTES:
+        raise ValueError("larger than %d bytes" % MAX_DOCUMENT_BYTES)
+    text = data.decode("utf-8-sig")
+    _check_nesting(text)
+    document = json.loads(text)
     if not isinstance(document, dict):
         raise ValueError("not a JSON object")
     return document
+
+
+_JSON_STRING = re.compile(r'"[^"\\]*(?:\\.[^"\\]*)*"', re.DOTALL)
+_JSON_BRACKET = re.compile(r"[\[\]{}]")
+
+
+def _check_nesting(text):
+    """Refuses nesting deeper than MAX_NESTING before the parser recurses."""
+    depth = 0
+    for match in _JSON_BRACKET.finditer(_JSON_STRING.sub("", text)):
+        if match.group() in "[{":
+            depth += 1
+            if depth > MAX_NESTING:
+                raise ValueError("nested deeper than %d levels" % MAX_NESTING)
+        else:
+            depth -= 1
+
+
+_ENVELOPE_TEXT = re.compile(r'"(request_id|command)"\s*:\s*"([^"\\\x00-\x1f]*)"')
+
+
+def salvaged_envelope(data):
+    """The request_id and command that can be made out of a request that
+    cannot be read as a whole (truncated, not UTF-8, nested too deep), so that
+    it can still be answered; {} when there are none."""
+    text = data[:MAX_DOCUMENT_BYTES].decode("utf-8", "replace")
+    envelope = {}
+    for match in _ENVELOPE_TEXT.finditer(text):
+        envelope.setdefault(match.group(1), match.group(2))
+    return envelope
 
 
 def document_bytes(document):

@@ -5,8 +5,8 @@ It models what the worker uses: a project with a Media Pool (folders, clips,
 a selection), timelines with a playhead and tracks, Fusion compositions of
 Text+ titles, DRT and still export, and the failure habits of the real API
 (None or False instead of errors, appends dropped on an occupied place).
-Every API call is recorded in `log`, and written to a JSON file when the log
-is given one.
+Every call a script makes is recorded in `log`, and written to a JSON file
+when the log is given one.
 
 A world is built from a fixture (a dict, see build_resolve):
 
@@ -28,6 +28,12 @@ A world is built from a fixture (a dict, see build_resolve):
 
 "project": null means no project is open; a project without "timeline" has
 none.  Relative file paths count from the fixture's folder.
+
+Scripts get Remote handles (remote()), never the simulated objects: each call
+returns new handles, as Resolve does, and is checked against API_METHODS, the
+documented methods per object with the Resolve release that brought each.
+"version" hides the methods of later releases, "missing_methods" hides more;
+a refused call raises UndocumentedCall and is kept in `refused` and the log.
 """
 
 import copy
@@ -54,8 +60,11 @@ class CallLog(object):
         self.path = path
         self.calls = []
 
-    def record(self, owner, method, args):
-        self.calls.append({"call": "%s.%s" % (owner, method), "args": [describe(arg) for arg in args]})
+    def record(self, call, args, refused=None):
+        entry = {"call": call, "args": [describe(arg) for arg in args]}
+        if refused:
+            entry["refused"] = refused
+        self.calls.append(entry)
         if self.path:
             temporary = self.path + ".tmp"
             with open(temporary, "w", encoding="utf-8") as handle:
@@ -76,32 +85,119 @@ def describe(value):
     return value
 
 
-class FakeObject(object):
-    """Records every API call (methods named in CamelCase) and applies the
-    world's missing, failing and raising methods."""
+# --- the documented API -------------------------------------------------------------
+#
+# The methods a script may call on each kind of object: the Resolve release whose
+# scripting README first lists the method (17.4 is the oldest README compared; the
+# Fusion objects follow the Fusion scripting guide) and the number of arguments it
+# takes (None: any number).  A call outside this table, or one the world's Resolve
+# version does not have yet, is refused and recorded as a violation.
 
-    def __getattribute__(self, name):
-        value = object.__getattribute__(self, name)
-        if not (name[:1].isupper() and callable(value)):
-            return value
-        api = object.__getattribute__(self, "api")
-        label = "%s.%s" % (type(self).__name__[4:], name)
+OLDEST = "17.4"
+API_METHODS = {
+    "Resolve": {"GetProjectManager": (OLDEST, 0, 0), "GetProductName": (OLDEST, 0, 0),
+                "GetVersionString": (OLDEST, 0, 0), "GetCurrentPage": (OLDEST, 0, 0), "OpenPage": (OLDEST, 1, 1)},
+    "ProjectManager": {"GetCurrentProject": (OLDEST, 0, 0)},
+    "Project": {"GetName": (OLDEST, 0, 0), "GetUniqueId": ("18.5", 0, 0), "GetMediaPool": (OLDEST, 0, 0),
+                "GetCurrentTimeline": (OLDEST, 0, 0), "SetCurrentTimeline": (OLDEST, 1, 1),
+                "GetTimelineCount": (OLDEST, 0, 0), "GetTimelineByIndex": (OLDEST, 1, 1),
+                "ExportCurrentFrameAsStill": ("18.5", 1, 1)},
+    "MediaPool": {"GetRootFolder": (OLDEST, 0, 0), "GetCurrentFolder": (OLDEST, 0, 0),
+                  "SetCurrentFolder": (OLDEST, 1, 1), "AddSubFolder": (OLDEST, 2, 2), "DeleteFolders": (OLDEST, 1, 1),
+                  "ImportMedia": (OLDEST, 1, 1), "ImportFolderFromFile": ("18.5", 1, 2),
+                  "ImportTimelineFromFile": (OLDEST, 1, 2), "CreateEmptyTimeline": (OLDEST, 1, 1),
+                  "DeleteTimelines": (OLDEST, 1, 1), "AppendToTimeline": (OLDEST, 1, None),
+                  "DeleteClips": (OLDEST, 1, 1), "GetSelectedClips": ("19.1", 0, 0)},
+    "Folder": {"GetName": (OLDEST, 0, 0), "GetUniqueId": ("18.5", 0, 0), "GetClipList": (OLDEST, 0, 0),
+               "GetSubFolderList": (OLDEST, 0, 0)},
+    "MediaPoolItem": {"GetName": (OLDEST, 0, 0), "GetMediaId": (OLDEST, 0, 0), "GetUniqueId": ("18.5", 0, 0),
+                      "GetClipProperty": (OLDEST, 0, 1), "GetMetadata": (OLDEST, 0, 1),
+                      "SetMetadata": (OLDEST, 1, 2), "GetMarkInOut": ("19.1", 0, 0)},
+    "Timeline": {"GetName": (OLDEST, 0, 0), "GetUniqueId": ("18.5", 0, 0), "GetStartFrame": (OLDEST, 0, 0),
+                 "GetSetting": (OLDEST, 0, 1), "GetCurrentTimecode": (OLDEST, 0, 0),
+                 "SetCurrentTimecode": (OLDEST, 1, 1), "GetTrackCount": (OLDEST, 1, 1), "AddTrack": ("18.5", 1, 2),
+                 "GetItemListInTrack": (OLDEST, 2, 2), "DeleteClips": (OLDEST, 1, 2), "Export": (OLDEST, 3, 3),
+                 "GetMediaPoolItem": ("19.1", 0, 0)},
+    "TimelineItem": {"GetName": (OLDEST, 0, 0), "GetUniqueId": ("18.5", 0, 0), "GetStart": (OLDEST, 0, 0),
+                     "GetEnd": (OLDEST, 0, 0), "GetDuration": (OLDEST, 0, 0), "GetMediaPoolItem": (OLDEST, 0, 0),
+                     "GetFusionCompCount": (OLDEST, 0, 0), "GetFusionCompByIndex": (OLDEST, 1, 1),
+                     "GetFusionCompNameList": (OLDEST, 0, 0), "ImportFusionComp": (OLDEST, 1, 1),
+                     "ExportFusionComp": (OLDEST, 2, 2), "LoadFusionCompByName": (OLDEST, 1, 1),
+                     "DeleteFusionCompByName": (OLDEST, 1, 1)},
+    "Comp": {"GetToolList": (OLDEST, 0, 2)},
+    "Tool": {"GetAttrs": (OLDEST, 0, 1), "GetInputList": (OLDEST, 0, 1)},
+    "Input": {"GetConnectedOutput": (OLDEST, 0, 0), "ConnectTo": (OLDEST, 0, 1)},
+    "Output": {},
+}
+API_CONSTANTS = {"Resolve": ("EXPORT_NONE", "EXPORT_DRT")}
 
-        def call(*args):
-            api.log.record(type(self).__name__[4:], name, args)
-            time.sleep(api.delays.get(label, 0.0))
-            if label in api.raising:
-                raise RuntimeError("lost connection to Resolve")
-            if label in api.failing:
-                return copy.deepcopy(api.failing[label])
-            return value(*args)
 
-        return call
+def version_tuple(text):
+    numbers = []
+    for part in str(text).split("."):
+        digits = "".join(ch for ch in part if ch.isdigit())
+        numbers.append(int(digits) if digits else 0)
+    return tuple(numbers)
+
+
+class UndocumentedCall(AttributeError):
+    """A call the documented API does not have on that object."""
+
+
+def remote(value):
+    """What a script receives for a value the API returns: every object a new
+    handle (as Resolve's PyRemoteObject is), lists and dicts of handles."""
+    if isinstance(value, FakeObject):
+        return Remote(value)
+    if isinstance(value, list):
+        return [remote(item) for item in value]
+    if isinstance(value, dict):
+        return dict((key, remote(item)) for key, item in value.items())
+    return value
+
+
+def local(value):
+    """The simulated objects behind what a script passes in."""
+    if isinstance(value, Remote):
+        return object.__getattribute__(value, "_target")
+    if isinstance(value, (list, tuple)):
+        return [local(item) for item in value]
+    if isinstance(value, dict):
+        return dict((key, local(item)) for key, item in value.items())
+    return value
+
+
+class Remote(object):
+    """A script's handle on one simulated object.  Like the real handles,
+    hasattr() is true for every name and dir() lists the methods; a call that
+    the documented API does not offer is refused."""
+
+    __slots__ = ("_target",)
+
+    def __init__(self, target):
+        object.__setattr__(self, "_target", target)
+
+    def __getattr__(self, name):
+        if name.startswith("_"):
+            raise AttributeError(name)
+        target = object.__getattribute__(self, "_target")
+        kind = type(target).__name__[4:]
+        if name in API_CONSTANTS.get(kind, ()):
+            return getattr(target, name)
+        return lambda *args: target.api.call(target, kind, name, args)
+
+    def __setattr__(self, name, value):
+        raise UndocumentedCall("the API objects take no attributes")
 
     def __dir__(self):
-        api = object.__getattribute__(self, "api")
-        owner = type(self).__name__[4:]
-        return [name for name in object.__dir__(self) if "%s.%s" % (owner, name) not in api.missing]
+        target = object.__getattribute__(self, "_target")
+        kind = type(target).__name__[4:]
+        return sorted(name for name in API_METHODS.get(kind, {}) if target.api.offers(kind, name))
+
+
+class FakeObject(object):
+    """The simulated side of one API object.  Scripts never hold it: they hold
+    a Remote of it, which enforces the documented API."""
 
     def describe(self):
         return {"kind": type(self).__name__[4:], "name": getattr(self, "name", None)}
@@ -196,11 +292,22 @@ class FakeMediaPoolItem(FakeNamed):
         self.properties = dict(properties)
         self.properties.setdefault("Clip Name", name)
         self.marks = marks or {}
+        self.metadata = {}
         self.comp = comp  # layout of a title's composition
         self.timeline = timeline
 
     def GetMediaId(self):
         return "media-" + self.uid
+
+    def GetMetadata(self, key=None):
+        return dict(self.metadata) if key is None else self.metadata.get(key, "")
+
+    def SetMetadata(self, key, value=None):
+        values = key if isinstance(key, dict) else {key: value}
+        if not all(isinstance(item, str) for item in values.values()):
+            return False
+        self.metadata.update(values)
+        return True
 
     def GetClipProperty(self, key=None):
         if key is None:
@@ -278,6 +385,18 @@ class FakeMediaPool(FakeObject):
         folder = FakeFolder(self.api, name)
         parent.folders.append(folder)
         return folder
+
+    def DeleteFolders(self, folders):
+        for parent in self.root.walk():
+            parent.folders = [folder for folder in parent.folders if not any(folder is gone for gone in folders)]
+        if not any(self.current is known for known in self.root.walk()):
+            self.current = self.root
+        return True
+
+    def DeleteClips(self, clips):
+        for folder in self.root.walk():
+            folder.clips = [clip for clip in folder.clips if not any(clip is gone for gone in clips)]
+        return True
 
     def GetSelectedClips(self):
         return list(self.selected)
@@ -658,9 +777,43 @@ class FakeResolve(FakeObject):
         self.failing = dict(fixture.get("failing_methods", {}))
         self.raising = set(fixture.get("raising_methods", []))
         self.delays = dict(fixture.get("delayed_methods", {}))
+        self.refused = []  # "Kind.Method: why" of every refused call
         project = fixture.get("project", {})
         self.project = FakeProject(self, project, base_folder) if project is not None else None
         self.manager = FakeProjectManager(self, self.project)
+
+    def offers(self, kind, name):
+        entry = API_METHODS.get(kind, {}).get(name)
+        return (entry is not None and version_tuple(entry[0]) <= version_tuple(self.version)
+                and "%s.%s" % (kind, name) not in self.missing)
+
+    def refusal(self, kind, name, args):
+        entry = API_METHODS.get(kind, {}).get(name)
+        if entry is None:
+            return "not in the documented API of %s" % kind
+        if not self.offers(kind, name):
+            return "not in Resolve %s" % self.version
+        least, most = entry[1], entry[2]
+        if len(args) < least or (most is not None and len(args) > most):
+            return "takes %s arguments, given %d" % (least if least == most else "%s to %s" % (least, most), len(args))
+        return None
+
+    def call(self, target, kind, name, args):
+        """One call of a script, checked against the documented API, recorded,
+        and then delayed, failed or raised as the world says."""
+        label = "%s.%s" % (kind, name)
+        args = local(list(args))
+        why = self.refusal(kind, name, args)
+        self.log.record(label, args, why)
+        if why:
+            self.refused.append("%s: %s" % (label, why))
+            raise UndocumentedCall("%s %s" % (label, why))
+        time.sleep(self.delays.get(label, 0.0))
+        if label in self.raising:
+            raise RuntimeError("lost connection to Resolve")
+        if label in self.failing:
+            return remote(copy.deepcopy(self.failing[label]))
+        return remote(getattr(target, name)(*args))
 
     def GetProjectManager(self):
         return self.manager
@@ -689,7 +842,7 @@ class FakeFusionApp(object):
         self.resolve = resolve
 
     def GetResolve(self):
-        return self.resolve
+        return remote(self.resolve)
 
 
 def tiny_png():

@@ -88,11 +88,17 @@ class WorkerTest(TempFolderTest):
     """A worker over a simulated Resolve, driven pass by pass."""
 
     def start_worker(self, fixture, **worker_options):
+        """A worker over a new simulated Resolve (self.resolve, which the test
+        may look into); every call the worker makes must be documented."""
         self.resolve = fake_resolve.build_resolve(fixture, self.folder)
+        self.addCleanup(self.assert_documented_calls_only, self.resolve)
         self.state_dir = self.path("Tessora")
-        self.worker = probe.Worker(self.resolve, self.state_dir, **worker_options)
+        self.worker = probe.Worker(fake_resolve.remote(self.resolve), self.state_dir, **worker_options)
         self.worker.start()
         return self.worker
+
+    def assert_documented_calls_only(self, resolve):
+        self.assertEqual(resolve.refused, [])
 
     def run_request(self, command, params=None, **request):
         """Writes one request, runs one worker pass and gives the result."""

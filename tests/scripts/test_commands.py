@@ -3,6 +3,7 @@
 
 import json
 import os
+import time
 import unittest
 
 from script_test_support import (CARRIER_PATH, WorkerTest, audio_clip, probe, project_fixture, read_json,
@@ -118,6 +119,30 @@ class ExportCardsTest(WorkerTest):
                 self.assertIn(clips[0]["name"], error)
                 self.assert_view_restored()
 
+    def test_a_slow_export_stops_inside_its_budget_and_lists_the_rest(self):
+        budget = 1.0
+        self.addCleanup(setattr, probe, "COMMAND_BUDGET_SECONDS", probe.COMMAND_BUDGET_SECONDS)
+        probe.COMMAND_BUDGET_SECONDS = budget
+        names = ["Card %02d" % number for number in range(12)]
+        started = time.monotonic()
+        result = self.export([title_clip(name, name) for name in names], delayed_methods={"Timeline.Export": 0.2})
+        self.assertLess(time.monotonic() - started, budget)
+        exported = [card["name"] for card in result["cards"]]
+        self.assertEqual(exported, names[:len(exported)])
+        self.assertGreaterEqual(len(exported), 2)
+        rest = names[len(exported):]
+        self.assertTrue(rest)
+        self.assertEqual(len(result["errors"]), len(rest))
+        for name, error in zip(rest, result["errors"]):
+            self.assertIn(name, error)
+        self.assertEqual(result["selected_count"], 12)
+        self.assertEqual(len(os.listdir(self.output_dir)), 3 * len(exported))
+        self.assert_view_restored()
+
+        # A request that waited before the worker saw it has less time left.
+        late = self.run_request("export_selected_cards", {"output_dir": self.output_dir}, created_at=time.time() - budget)
+        self.assertEqual((late["cards"], len(late["errors"])), ([], 12))
+
     def test_empty_selection_creates_nothing(self):
         result = self.export([])
         self.assertEqual((result["cards"], result["errors"], result["selected_count"]), ([], [], 0))
@@ -129,6 +154,11 @@ class ExportCardsTest(WorkerTest):
         for name, stem in cases:
             with self.subTest(name=name):
                 self.assertEqual(probe.safe_file_stem(name, "title_card"), stem)
+
+
+def empty_bins(resolve):
+    root = resolve.project.pool.root
+    return [folder.name for folder in root.walk() if folder is not root and not folder.clips and not folder.folders]
 
 
 class InsertTextPlusTest(WorkerTest):
@@ -168,10 +198,18 @@ class InsertTextPlusTest(WorkerTest):
                          ("u-title", 3, 86448))
 
     def test_without_the_original_clip_the_cards_own_files_carry_it(self):
-        self.resolve.project.pool.root.clips = [clip for clip in self.resolve.project.pool.root.clips
-                                                if clip.uid != "u-title"]
+        pool = self.resolve.project.pool
+        pool.root.clips = [clip for clip in pool.root.clips if clip.uid != "u-title"]
         result = self.insert()  # the shipped carrier is no bin Resolve takes
         self.assert_styled_title_at_playhead(result, 1)
+        for number in range(1, 10):
+            self.timeline.playhead = 86448 + 200 * number
+            result = self.insert()
+            self.assertEqual((result["ok"], result.get("record_frame")), (True, self.timeline.playhead))
+        self.assertEqual(len(self.placed_on(1)), 10)
+        [own_bin] = pool.root.folders
+        self.assertEqual((own_bin.name, own_bin.folders), ("Nimbrel Free", []), "no carrier bin")
+        self.assertEqual([clip.properties["Type"] for clip in own_bin.clips], ["Fusion Title"], "imported once")
         self.assertEqual([timeline.name for timeline in self.resolve.project.timelines], ["Main"])
         self.assertEqual(len(self.calls("MediaPool.ImportFolderFromFile")), 1)
         self.assertEqual(len(self.calls("MediaPool.ImportTimelineFromFile")), 1)
@@ -206,6 +244,7 @@ class InsertTextPlusTest(WorkerTest):
                 self.assertEqual((result["ok"], result["error_code"]), (False, code))
                 self.assertEqual(len(self.placed_on(1)), before)
                 self.assertEqual(self.resolve.page, "fairlight" if "Fairlight" in label else "edit")
+                self.assertEqual(empty_bins(self.resolve), [])
         self.resolve.project.current_timeline = None
         self.assertEqual(self.insert()["error_code"], "no_timeline")
 
@@ -217,6 +256,37 @@ class InsertTextPlusTest(WorkerTest):
                                                             "carrier_drb_path": CARRIER_PATH})["cards"]
         self.timeline = self.resolve.project.current_timeline
         self.assertEqual(self.insert()["record_frame"], 107892 + 17982 + 1800)
+
+
+class EmptyIdsTest(WorkerTest):
+    """Resolve builds that give placed items no id, or have no GetUniqueId."""
+
+    def test_placed_items_are_found_again_on_their_track(self):
+        sound = write_wav(self.path("boom.wav"))
+        cases = [("empty ids", {"failing_methods": {"TimelineItem.GetUniqueId": "", "Timeline.GetUniqueId": ""}}),
+                 ("Resolve 17.4", {"version": "17.4"})]
+        for label, extra in cases:
+            with self.subTest(label):
+                fixture = project_fixture([title_clip("Title", "u-title")], items=[
+                    {"kind": "audio", "track": 1, "start": 86400, "duration": 24},
+                    {"kind": "video", "track": 1, "start": 86400, "duration": 24}])
+                self.start_worker(dict(fixture, **extra))
+                timeline = self.resolve.project.current_timeline
+                params = {"file_path": sound, "track_index": 1, "volume_db": 0.0}
+                result = self.run_ok("insert_audio", params)
+                self.assertEqual(result["record_frame"], 86448)
+                self.assertEqual(sorted(item.start for item in timeline.tracks["audio"][0]), [86400, 86448])
+                occupied = self.run_request("insert_audio", dict(params, record_frame=86410))
+                self.assertEqual((occupied["ok"], occupied["error_code"]), (False, "not_placed"))
+                if label == "empty ids":
+                    # The export's scratch timeline and the insert place a title the same way.
+                    [card] = self.run_ok("export_selected_cards", {"output_dir": self.path("cards", label),
+                                                                   "carrier_drb_path": CARRIER_PATH})["cards"]
+                    inserted = self.run_ok("insert_text_plus", {"drt_path": card["drt_path"], "clip_uid": "u-title",
+                                                                "track_index": 1})
+                    self.assertEqual(inserted["record_frame"], 86448)
+                    self.assertEqual(sorted(item.start for item in timeline.tracks["video"][0]), [86400, 86448])
+                    self.assertIs(self.resolve.project.current_timeline, timeline)
 
 
 class TimecodeTest(unittest.TestCase):
@@ -257,7 +327,8 @@ class InsertAudioTest(WorkerTest):
         self.assertEqual(own_bin.name, "Nimbrel Free")
 
     def test_refusals(self):
-        cases = [({"volume_db": -3.0}, "unsupported_volume"), ({"record_frame": "soon"}, "invalid_params"),
+        cases = [({"volume_db": -3.0}, "unsupported_volume"), ({"volume_db": 10 ** 400}, "unsupported_volume"),
+                 ({"record_frame": "soon"}, "invalid_params"), ({"record_frame": 2 ** 31}, "invalid_params"),
                  ({"track_index": 0}, "invalid_params"), ({"record_frame": 86400}, "not_placed")]
         self.timeline.AddTrack("audio", "stereo")
         self.timeline.place(None, "audio", 2, 86390, 48, None)

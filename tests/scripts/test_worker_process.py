@@ -106,6 +106,29 @@ class WorkerProcessTest(TempFolderTest):
         self.assertEqual(process.wait(10), 0)
         self.assertEqual((self.state()["ok"], self.state()["error_code"]), (False, "stopped"))
 
+    def test_hostile_files_do_not_stop_the_worker(self):
+        # A ready state left by an earlier worker, and an answered-ids file nested deep.
+        os.makedirs(self.state_dir)
+        with open(os.path.join(self.state_dir, protocol.STATE_FILE_NAME), "w", encoding="utf-8") as handle:
+            json.dump(protocol.ready_state({"pid": 1}), handle)
+        with open(os.path.join(self.state_dir, protocol.ANSWERED_FILE_NAME), "wb") as handle:
+            handle.write(b'{"request_ids": ' + b"[" * 100000 + b"]" * 100000 + b"}")
+        process = self.start(project_fixture())
+        wait_for(lambda: (self.state() or {}).get("pid") == process.pid)
+        request_id = "0123456789abcdef0123456789abcdef"
+        text = json.dumps({"schema": protocol.SCHEMA, "request_id": request_id, "command": "ping", "params": {}},
+                          separators=(",", ":"))
+        truncated = text[:text.index('"params"') + 5].encode("utf-8")
+        path = os.path.join(self.state_dir, protocol.COMMAND_FILE_NAME)
+        with open(path + ".tmp", "wb") as handle:
+            handle.write(truncated)
+        os.replace(path + ".tmp", path)
+        self.assertEqual(wait_for(lambda: self.claim_result(request_id))["error_code"], "invalid_request")
+        request = write_request(self.state_dir, "ping")
+        self.assertTrue(wait_for(lambda: self.claim_result(request["request_id"]))["ok"])
+        self.assertIsNone(process.poll())
+        self.assertEqual([entry for entry in read_json(self.calls_path) if "refused" in entry], [])
+
     def test_a_second_worker_for_the_same_user_does_not_start(self):
         first = self.start(project_fixture())
         wait_for(lambda: (self.state() or {}).get("ok"))

@@ -6,8 +6,8 @@ import threading
 import time
 import unittest
 
-from script_test_support import (WorkerTest, TempFolderTest, audio_clip, probe, project_fixture, protocol,
-                                 read_json, write_request, write_wav)
+from script_test_support import (WorkerTest, TempFolderTest, audio_clip, fake_resolve, probe, project_fixture,
+                                 protocol, read_json, write_request, write_wav)
 
 
 class StateFileTest(WorkerTest):
@@ -110,7 +110,7 @@ class RequestOnceTest(WorkerTest):
     def test_answered_ids_survive_a_new_worker(self):
         request = write_request(self.state_dir, "insert_audio", self.params)
         self.worker.step()
-        restarted = probe.Worker(self.resolve, self.state_dir)
+        restarted = probe.Worker(fake_resolve.remote(self.resolve), self.state_dir)
         restarted.start()
         restarted.step()
         self.assertEqual(len(self.calls("MediaPool.AppendToTimeline")), 1)
