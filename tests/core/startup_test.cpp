@@ -156,8 +156,8 @@ TEST_F(Startup, OnLinuxTheScriptsGoIntoResolvesFolderUnderHome) {
   EXPECT_EQ(logged_payload(folders.log(), "backend_deployed"),
             (Json{{"updated", true}, {"target", path_to_text(scripts)}}));
   EXPECT_EQ(testing::folder_entries(scripts),
-            (Names{"Tessora_FreeBackendLauncher.py", "Tessora_FreeBackendProbe.py", "Tessora_FreeBackendProbe.scriptlib",
-                   "resolve_backend_protocol.py"}));
+            (Names{"Tessora_FreeBackendLauncher.py", "Tessora_FreeBackendProbe.py",
+                   "Tessora_FreeBackendProbe.scriptlib", "resolve_backend_protocol.py"}));
   EXPECT_TRUE(boxes.empty()) << "no warning";
   EXPECT_FALSE(fs::exists(folders.app_data()));
 }
