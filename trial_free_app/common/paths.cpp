@@ -24,8 +24,8 @@ bool is_separator(char c, PathRules rules) { return c == '/' || (rules == PathRu
 
 char separator_of(PathRules rules) { return rules == PathRules::windows ? '\\' : '/'; }
 
-// A path text taken apart: its root as written in normal form ("/", "C:", "C:\\",
-// "\\\\server\\share", or nothing for a relative path) and its components without
+// A path text taken apart: its root as written in normal form ("/", "C:", "C:\" for
+// a drive, "\\server\share", or nothing for a relative path) and its components without
 // empty or "." ones.
 struct PathPieces {
   std::string root;

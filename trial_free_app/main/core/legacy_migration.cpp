@@ -16,8 +16,8 @@ namespace {
 
 constexpr const char *STORE_FILE_NAMES[] = {LOCAL_STORE_FILE_NAME, "trial_assets.last_good.json"};
 
-// The text is joined by the rules' own separator: a data folder spelt "D:\\data" gives
-// "D:\\data/preview_cache/waveforms" as a path here, which Windows rules read as one.
+// The text is joined by the rules' own separator: a data folder spelt "D:\data" gives
+// "D:\data/preview_cache/waveforms" as a path here, which Windows rules read as one.
 std::string rewritten_path_text(const std::string &text, std::string_view legacy_root, std::string_view portable_root,
                                 PathRules rules) {
   auto parts = relative_components(text, legacy_root, rules);
