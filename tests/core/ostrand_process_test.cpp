@@ -78,8 +78,8 @@ TEST(Ostrand, ScreenshotModeFromTheBuildTree) {
   EXPECT_TRUE(run.exited_normally);
   EXPECT_EQ(run.status, 0) << run.error_output;
   EXPECT_EQ(picture_size(picture), QSize(520, 720));
-  EXPECT_EQ(logged_event_names(dir / "log"),
-            (Names{"application_start", "portable_data_ready", "window_shown", "application_exit"}));
+  EXPECT_EQ(logged_event_names(dir / "log"), (Names{"application_start", "portable_data_ready", "window_shown",
+                                                    "insert_shortcut_initialized", "application_exit"}));
   EXPECT_EQ(logged_payload(dir / "log", "application_start")["arguments"],
             (Json{NIMBREL_OSTRAND_PATH, "--render-ui", picture.string()}));
   for (const char *folder :
@@ -116,8 +116,8 @@ TEST_F(PackagedTree, ThePackagedProgramKeepsItsDataAndLogBesideTheExecutable) {
   EXPECT_TRUE(run.exited_normally);
   EXPECT_EQ(run.status, 0) << run.error_output;
   EXPECT_EQ(picture_size(dir / "shot.png"), QSize(520, 720));
-  EXPECT_EQ(logged_event_names(app),
-            (Names{"application_start", "portable_data_ready", "window_shown", "application_exit"}));
+  EXPECT_EQ(logged_event_names(app), (Names{"application_start", "portable_data_ready", "window_shown",
+                                            "insert_shortcut_initialized", "application_exit"}));
   EXPECT_EQ(logged_payload(app, "portable_data_ready"),
             (Json{{"data_dir", path_to_text(app)}, {"legacy_data_migrated", true}}));
   EXPECT_TRUE(fs::exists(app / "Tessora_trial_LATEST_RESULT.json"));

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QImage>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "tests/support/logged_events.h"
@@ -97,7 +98,7 @@ private:
 TEST_F(Startup, ANormalStartLogsItsStepsAndReturnsTheLoopsCode) {
   EXPECT_EQ(run({"--verbose"}, recording_steps()), 0);
   EXPECT_EQ(events(), (Names{"application_start", "portable_data_ready", "backend_deployed", "window_shown",
-                             "application_exit"}));
+                             "insert_shortcut_initialized", "application_exit"}));
   EXPECT_EQ(logged_payload(folders.log(), "application_start")["arguments"],
             (Json{"/opt/nimbrel/Ostrand", "--verbose"}));
   EXPECT_EQ(logged_payload(folders.log(), "portable_data_ready"),
@@ -170,7 +171,7 @@ TEST_F(Startup, ADeploymentFailureIsShownOverTheWindowOnceItIsShown) {
 
   EXPECT_EQ(run({}, steps), 0);
   EXPECT_EQ(events(), (Names{"application_start", "portable_data_ready", "backend_deploy_failed", "window_shown",
-                             "application_exit"}));
+                             "insert_shortcut_initialized", "application_exit"}));
   const Json failure = logged_payload(folders.log(), "backend_deploy_failed");
   EXPECT_EQ(failure["exception_type"], "FileSystemError");
   ASSERT_EQ(boxes.size(), 1u);
@@ -181,7 +182,8 @@ TEST_F(Startup, ADeploymentFailureIsShownOverTheWindowOnceItIsShown) {
   EXPECT_EQ(boxes[0].title, "Resolve 連線元件部署失敗");
   EXPECT_EQ(boxes[0].text.toStdString(), failure["exception"].get<std::string>());
   EXPECT_EQ(boxes[0].format, Qt::PlainText);
-  EXPECT_EQ(boxes[0].events_before.back(), "window_shown");
+  const auto &before = boxes[0].events_before;
+  EXPECT_NE(std::find(before.begin(), before.end(), "window_shown"), before.end());
   EXPECT_TRUE(pauses.empty());
 }
 
@@ -249,7 +251,7 @@ TEST_F(Startup, AnErrorInAGuardedCallbackIsLoggedOnceAndTheLoopGoesOn) {
 
   EXPECT_TRUE(later_ran);
   EXPECT_EQ(events(), (Names{"application_start", "portable_data_ready", "backend_deployed", "window_shown",
-                             "unhandled_exception", "application_exit"}));
+                             "unhandled_exception", "insert_shortcut_initialized", "application_exit"}));
   EXPECT_EQ(logged_payload(folders.log(), "unhandled_exception")["exception"], "壞掉的資料");
   EXPECT_NE(report.find("InvalidDataError: 壞掉的資料"), std::string::npos) << report;
 }
@@ -264,7 +266,8 @@ TEST_F(Startup, ScreenshotModeSavesThePictureAtTheFirstTargetAndSkipsTheDeployme
   const QImage picture(QString::fromStdString((folders.root() / "new" / "sub" / "first.png").string()));
   EXPECT_EQ(picture.size(), QSize(520, 720));
   EXPECT_FALSE(fs::exists(folders.root() / "second.png"));
-  EXPECT_EQ(events(), (Names{"application_start", "portable_data_ready", "window_shown", "application_exit"}));
+  EXPECT_EQ(events(), (Names{"application_start", "portable_data_ready", "window_shown", "insert_shortcut_initialized",
+                             "application_exit"}));
   EXPECT_TRUE(boxes.empty());
 }
 

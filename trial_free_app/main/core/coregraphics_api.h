@@ -6,6 +6,8 @@
 // small interface of ours.
 namespace nimbrel {
 
+// A call that cannot be made at all throws; the shortcut's poll then skips its tick
+// (the real binding never does).
 class CoreGraphicsApi {
 public:
   virtual ~CoreGraphicsApi() = default;

@@ -43,6 +43,8 @@ struct WindowsMessage {
   int32_t point_y = 0;
 };
 
+// A call that cannot be made at all throws; the shortcut treats that as the caller
+// of each function says (the real binding never does).
 class User32Api {
 public:
   virtual ~User32Api() = default;

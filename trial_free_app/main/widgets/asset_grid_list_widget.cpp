@@ -1,0 +1,260 @@
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QItemSelection>
+#include <QMouseEvent>
+#include <QRubberBand>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "trial_free_app/main/core/unhandled_error.h"
+
+namespace nimbrel {
+namespace {
+
+constexpr int AUTOSCROLL_INTERVAL_MS = 16;
+
+bool no_keyboard_modifier() { return QApplication::keyboardModifiers() == Qt::NoModifier; }
+
+// -1 near the top edge (tested first), +1 near the bottom edge, 0 elsewhere.
+int edge_direction(const QRect &viewport_rect, int y) {
+  const int margin = rubberband_edge_margin(viewport_rect.height());
+  if (y <= viewport_rect.top() + margin)
+    return -1;
+  if (y >= viewport_rect.bottom() - margin)
+    return 1;
+  return 0;
+}
+
+} // namespace
+
+int rubberband_edge_margin(int viewport_height) { return std::max(18, std::min(42, viewport_height / 6)); }
+
+AssetGridListWidget::AssetGridListWidget(QWidget *parent) : QListWidget(parent) {
+  _rubberband_autoscroll_timer = new QTimer(this);
+  _rubberband_autoscroll_timer->setInterval(AUTOSCROLL_INTERVAL_MS);
+  _rubberband_autoscroll_timer->setSingleShot(false);
+  connect(_rubberband_autoscroll_timer, &QTimer::timeout, this,
+          guarded_slot([this] { _on_rubberband_autoscroll_tick(); }));
+}
+
+void AssetGridListWidget::enable_center_rubberband_selection(bool enabled) { _center_rubberband_selection = enabled; }
+
+void AssetGridListWidget::mousePressEvent(QMouseEvent *event) {
+  guarded([&] { _press(event); });
+}
+
+void AssetGridListWidget::mouseMoveEvent(QMouseEvent *event) {
+  guarded([&] { _move(event); });
+}
+
+void AssetGridListWidget::mouseReleaseEvent(QMouseEvent *event) {
+  guarded([&] { _release(event); });
+}
+
+void AssetGridListWidget::resizeEvent(QResizeEvent *event) {
+  guarded([&] {
+    QListWidget::resizeEvent(event);
+    if (_rubberband_dragging)
+      _sync_rubberband_widget();
+  });
+}
+
+void AssetGridListWidget::_press(QMouseEvent *event) {
+  // The application's modifier state decides, not the event's own.
+  if (event->button() == Qt::LeftButton && no_keyboard_modifier() && _center_rubberband_selection) {
+    const QPoint anchor = event->position().toPoint();
+    _rubberband_anchor = anchor;
+    _rubberband_anchor_content = _viewport_point_to_content_point(anchor);
+    _rubberband_last_viewport_point = anchor;
+    _rubberband_dragging = false;
+    _hide_rubberband_widget();
+    _stop_rubberband_autoscroll();
+    event->accept();
+    return;
+  }
+  _reset_rubberband_state();
+  QListWidget::mousePressEvent(event);
+}
+
+void AssetGridListWidget::_move(QMouseEvent *event) {
+  if (!_center_rubberband_selection || !_rubberband_anchor || !_rubberband_anchor_content ||
+      !(event->buttons() & Qt::LeftButton)) {
+    QListWidget::mouseMoveEvent(event);
+    return;
+  }
+  const QPoint current = event->position().toPoint();
+  _rubberband_last_viewport_point = current;
+  if (!_rubberband_dragging && (current - *_rubberband_anchor).manhattanLength() >= QApplication::startDragDistance()) {
+    _rubberband_dragging = true;
+    if (!_rubberband_mouse_grabbed) {
+      viewport()->grabMouse();
+      _rubberband_mouse_grabbed = true;
+    }
+  }
+  if (!_rubberband_dragging) {
+    QListWidget::mouseMoveEvent(event);
+    return;
+  }
+  _update_rubberband_autoscroll_state(current);
+  _preview_center_rubberband_selection(_sync_rubberband_widget());
+  event->accept();
+}
+
+void AssetGridListWidget::_release(QMouseEvent *event) {
+  if (event->button() == Qt::LeftButton && _center_rubberband_selection && _rubberband_anchor_content &&
+      no_keyboard_modifier()) {
+    if (_rubberband_dragging)
+      _preview_center_rubberband_selection(_current_rubberband_selection_rect());
+    else
+      _finish_click(event->position().toPoint());
+    _reset_rubberband_state();
+    event->accept();
+    return;
+  }
+  QListWidget::mouseReleaseEvent(event);
+  _reset_rubberband_state();
+}
+
+void AssetGridListWidget::_finish_click(const QPoint &point) {
+  QListWidgetItem *item = itemAt(point);
+  clearSelection();
+  if (item) {
+    item->setSelected(true);
+    setCurrentItem(item);
+  } else {
+    setCurrentItem(nullptr);
+  }
+}
+
+QPoint AssetGridListWidget::_viewport_point_to_content_point(const QPoint &point) const {
+  return point + QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QPoint AssetGridListWidget::_content_point_to_viewport_point(const QPoint &point) const {
+  return point - QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QRect AssetGridListWidget::_current_rubberband_selection_rect() const {
+  if (!_rubberband_anchor_content || !_rubberband_last_viewport_point)
+    return QRect();
+  const QPoint current = _viewport_point_to_content_point(*_rubberband_last_viewport_point);
+  return QRect(*_rubberband_anchor_content, current).normalized();
+}
+
+QRect AssetGridListWidget::_sync_rubberband_widget() {
+  const QRect rect = _current_rubberband_selection_rect();
+  if (!rect.isValid() || rect.isEmpty()) {
+    _hide_rubberband_widget();
+    return rect;
+  }
+  QRubberBand *band = _ensure_rubberband_widget();
+  band->setGeometry(QRect(_content_point_to_viewport_point(rect.topLeft()), rect.size()));
+  band->show();
+  return rect;
+}
+
+QRubberBand *AssetGridListWidget::_ensure_rubberband_widget() {
+  if (!_rubberband_widget)
+    _rubberband_widget = new QRubberBand(QRubberBand::Rectangle, viewport());
+  return _rubberband_widget;
+}
+
+void AssetGridListWidget::_hide_rubberband_widget() {
+  if (_rubberband_widget)
+    _rubberband_widget->hide();
+}
+
+QRect AssetGridListWidget::_selection_target_rect(QListWidgetItem *item) const {
+  QRect target = visualItemRect(item);
+  if (QWidget *widget = itemWidget(item))
+    target = target.united(widget->geometry());
+  return target.translated(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QList<QListWidgetItem *> AssetGridListWidget::_matched_items_for_selection_rect(const QRect &rect) const {
+  QList<QListWidgetItem *> matched;
+  if (!rect.isValid())
+    return matched;
+  const QRect grown = rect.adjusted(-1, -1, 1, 1);
+  for (int row = 0; row < count(); ++row) {
+    QListWidgetItem *row_item = item(row);
+    if (!row_item)
+      continue;
+    const QRect target = _selection_target_rect(row_item);
+    if (target.isValid() && grown.intersects(target.adjusted(-1, -1, 1, 1)))
+      matched.append(row_item);
+  }
+  return matched;
+}
+
+// The selection becomes exactly the matched items. It is handed to the selection
+// model in one step (consecutive rows as one range), so a step over many cells
+// emits one selection change rather than one per cell.
+void AssetGridListWidget::_preview_center_rubberband_selection(const QRect &rect) {
+  const QList<QListWidgetItem *> matched = _matched_items_for_selection_rect(rect);
+  QItemSelection selection;
+  int first = -1;
+  int last = -1;
+  const auto flush = [&] {
+    if (first >= 0)
+      selection.select(indexFromItem(item(first)), indexFromItem(item(last)));
+  };
+  for (QListWidgetItem *matched_item : matched) {
+    const int row_of_item = row(matched_item);
+    if (row_of_item != last + 1 || first < 0) {
+      flush();
+      first = row_of_item;
+    }
+    last = row_of_item;
+  }
+  flush();
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void AssetGridListWidget::_update_rubberband_autoscroll_state(const QPoint &viewport_point) {
+  if (edge_direction(viewport()->rect(), viewport_point.y()) != 0) {
+    if (!_rubberband_autoscroll_timer->isActive())
+      _rubberband_autoscroll_timer->start();
+  } else {
+    _stop_rubberband_autoscroll();
+  }
+}
+
+void AssetGridListWidget::_on_rubberband_autoscroll_tick() {
+  if (!_rubberband_dragging || !_rubberband_last_viewport_point) {
+    _stop_rubberband_autoscroll();
+    return;
+  }
+  const int direction = edge_direction(viewport()->rect(), _rubberband_last_viewport_point->y());
+  if (direction == 0) {
+    _stop_rubberband_autoscroll();
+    return;
+  }
+  QScrollBar *bar = verticalScrollBar();
+  bar->setValue(bar->value() + direction * std::max(1, bar->singleStep()));
+  const QRect rect = _sync_rubberband_widget();
+  if (rect.isValid() && !rect.isEmpty())
+    _preview_center_rubberband_selection(rect);
+}
+
+void AssetGridListWidget::_stop_rubberband_autoscroll() {
+  if (_rubberband_autoscroll_timer->isActive())
+    _rubberband_autoscroll_timer->stop();
+}
+
+void AssetGridListWidget::_reset_rubberband_state() {
+  _stop_rubberband_autoscroll();
+  _hide_rubberband_widget();
+  if (_rubberband_mouse_grabbed)
+    viewport()->releaseMouse();
+  _rubberband_mouse_grabbed = false;
+  _rubberband_anchor.reset();
+  _rubberband_anchor_content.reset();
+  _rubberband_last_viewport_point.reset();
+  _rubberband_dragging = false;
+}
+
+} // namespace nimbrel

@@ -1,0 +1,75 @@
+#include "trial_free_app/main/widgets/sfx_card_widget.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPixmap>
+#include <QStyle>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "trial_free_app/common/paths.h"
+#include "trial_free_app/main/store/card_preview.h"
+#include "trial_free_app/main/widgets/sfx_card_text.h"
+
+namespace nimbrel {
+namespace {
+
+// The waveform picture fitted into `size`, or the standard volume icon when it does
+// not load.
+QPixmap waveform_pixmap(const Json &asset, QSize size, const QStyle *style) {
+  const QPixmap picture(path_to_qstring(remap_preview_path(asset, true)));
+  if (!picture.isNull())
+    return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  return style->standardIcon(QStyle::SP_MediaVolume).pixmap(size);
+}
+
+QDoubleSpinBox *volume_box(const Json &asset, QWidget *card) {
+  auto *box = new QDoubleSpinBox(card);
+  box->setObjectName("SfxCardVolumeSpin");
+  box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+  // Range and decimals first, so the stored value is clamped and rounded for display
+  // only; the record keeps what it holds.
+  box->setRange(-60.0, 100.0);
+  box->setDecimals(1);
+  box->setSuffix(" dB");
+  box->setValue(sfx_card_volume(asset));
+  box->setAlignment(Qt::AlignCenter);
+  return box;
+}
+
+} // namespace
+
+SfxCardWidget::SfxCardWidget(const Json &asset, QSize preview_size, QWidget *parent) : QFrame(parent) {
+  setObjectName("SfxCardFrame");
+  setProperty("selected", false);
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(5, 5, 5, 5);
+  layout->setSpacing(3);
+
+  auto *preview = new QLabel(this);
+  preview->setObjectName("SfxCardPreview");
+  preview->setFixedSize(preview_size);
+  preview->setAlignment(Qt::AlignCenter);
+  preview->setPixmap(waveform_pixmap(asset, preview_size, style()));
+  layout->addWidget(preview, 0, Qt::AlignHCenter);
+
+  const QString raw_name = sfx_raw_name(asset);
+  auto *name = new QLabel(sfx_display_name(raw_name), this);
+  name->setObjectName("SfxCardName");
+  // Names come from the media files: shown as plain text, never as markup.
+  name->setTextFormat(Qt::PlainText);
+  name->setAlignment(Qt::AlignCenter);
+  name->setToolTip(Qt::mightBeRichText(raw_name) ? Qt::convertFromPlainText(raw_name) : raw_name);
+  layout->addWidget(name);
+
+  volume = volume_box(asset, this);
+  layout->addWidget(volume);
+}
+
+void SfxCardWidget::set_selected(bool selected) {
+  setProperty("selected", selected);
+  style()->unpolish(this);
+  style()->polish(this);
+}
+
+} // namespace nimbrel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QFrame>
+#include <QSize>
+
+#include "trial_free_app/common/json_text.h"
+
+class QDoubleSpinBox;
+
+namespace nimbrel {
+
+// One sound effect in its grid: the waveform picture, the short name and the volume
+// box in dB. Its look, selected or not, comes from the window's style sheet through
+// the object name "SfxCardFrame" and the property `selected`.
+class SfxCardWidget : public QFrame {
+  Q_OBJECT
+
+public:
+  SfxCardWidget(const Json &asset, QSize preview_size, QWidget *parent = nullptr);
+
+  // Sets the property `selected` and re-polishes the card so the sheet's rules for it
+  // apply at once.
+  void set_selected(bool selected);
+
+  // The volume in dB, -60.0 to 100.0; callers connect its valueChanged.
+  QDoubleSpinBox *volume = nullptr;
+};
+
+} // namespace nimbrel
