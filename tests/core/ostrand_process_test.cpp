@@ -145,12 +145,13 @@ TEST_F(PackagedTree, AFolderNameThatIsNotUtf8HoldsTheLogAndThePicture) {
 
   EXPECT_TRUE(run.exited_normally);
   EXPECT_EQ(run.status, 0) << run.error_output;
-  EXPECT_EQ(logged_event_names(app),
-            (Names{"application_start", "portable_data_ready", "window_shown", "application_exit"}));
+  EXPECT_EQ(logged_event_names(app), (Names{"application_start", "portable_data_ready", "window_shown",
+                                            "insert_shortcut_initialized", "application_exit"}));
   const std::string shown = path_to_qstring(app).toStdString(); // U+FFFD for each stray byte
   EXPECT_EQ(testing::logged_events(app).front()["executable"], shown + "/Ostrand");
   EXPECT_EQ(logged_payload(app, "portable_data_ready")["data_dir"], shown);
   EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(testing::read_text_file(picture))).size(), QSize(520, 720));
+  fs::remove_all(app); // the temporary folder's own clean-up goes by text and would miss it
 }
 
 // The run paths of a binary, as readelf shows them ("[a:b]"), in order.

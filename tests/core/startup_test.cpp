@@ -153,7 +153,7 @@ TEST_F(Startup, OnLinuxTheScriptsGoIntoResolvesFolderUnderHome) {
   EXPECT_EQ(run({}, steps), 0);
   const fs::path scripts = folders.home() / ".local" / "share" / "DaVinciResolve" / "Fusion" / "Scripts";
   EXPECT_EQ(events(), (Names{"application_start", "portable_data_ready", "backend_deployed", "window_shown",
-                             "application_exit"}));
+                             "insert_shortcut_initialized", "application_exit"}));
   EXPECT_EQ(logged_payload(folders.log(), "backend_deployed"),
             (Json{{"updated", true}, {"target", path_to_text(scripts)}}));
   EXPECT_EQ(testing::folder_entries(scripts),

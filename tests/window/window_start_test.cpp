@@ -88,7 +88,8 @@ TEST_F(WindowStart, ASeededStoreFillsBothGridsAndCompletesTheEffectsOnce) {
   EXPECT_EQ(sfx_items, 12);
   EXPECT_EQ(iconless_cards, 0);
   const Names logged = events();
-  EXPECT_EQ(Names(logged.end() - 2, logged.end()), (Names{"window_shown", "application_exit"}));
+  EXPECT_EQ(Names(logged.end() - 3, logged.end()),
+            (Names{"window_shown", "insert_shortcut_initialized", "application_exit"}));
   const Json saved = parse_json_text(testing::read_text_file(local_store_path()));
   for (const Json &effect : saved["sfx"]) {
     EXPECT_TRUE(is_existing_file(path_from_text(effect["waveform_preview_path"].get<std::string>()))) << effect;
