@@ -55,10 +55,16 @@ IS_MACOS = sys.platform == "darwin"
 
 
 def state_dir():
-    """The shared folder: the same rule as the program's bridge."""
+    """The shared folder: the same rule as the program's bridge.
+
+    Without LOCALAPPDATA and TEMP, Linux uses ~/.local/share: a folder relative to
+    the working folder would differ between Resolve and the program.
+    """
     if IS_MACOS:
         return os.path.join(os.path.expanduser("~"), "Library", "Application Support", "Tessora Free", "resolve_bridge")
-    base = os.environ.get("LOCALAPPDATA") or os.environ.get("TEMP") or "."
+    base = os.environ.get("LOCALAPPDATA") or os.environ.get("TEMP")
+    if not base:
+        base = "." if IS_WINDOWS else os.path.join(os.path.expanduser("~"), ".local", "share")
     return os.path.join(base, "Tessora")
 
 

@@ -23,6 +23,22 @@ TEST(Errors, ReportNamesTheBareTypeAndTheNestedCauses) {
                               "RuntimeError: 讀取失敗");
 }
 
+// Type names as GCC's demangler and as MSVC spell them.
+TEST(Errors, BareTypeNameFromEitherCompilersSpelling) {
+  const std::pair<const char *, const char *> cases[] = {
+      {"nimbrel::InvalidDataError", "InvalidDataError"},
+      {"class nimbrel::InvalidDataError", "InvalidDataError"},
+      {"struct nimbrel::ErrorReport", "ErrorReport"},
+      {"std::_Nested_exception<nimbrel::RuntimeError>", "RuntimeError"},
+      {"struct std::_With_nested<class nimbrel::TrialBackendError>", "TrialBackendError"},
+      {"class std::basic_string<char>", "basic_string"},
+      {"std::out_of_range", "out_of_range"},
+      {"Plain", "Plain"},
+  };
+  for (const auto &[readable, bare] : cases)
+    EXPECT_EQ(bare_type_name(readable), bare) << readable;
+}
+
 TEST(Errors, MessagesAreNeverEmpty) {
   EXPECT_STRNE(InvalidDataError("").what(), "");
   EXPECT_STRNE(RuntimeError("").what(), "");

@@ -33,6 +33,30 @@ TEST(LegacyPathRewrite, PathsUnderTheLegacyFolderMoveToTheirNewPlace) {
     EXPECT_EQ(_rewrite_legacy_data_paths(before, legacy, data), after) << before;
 }
 
+TEST(LegacyPathRewrite, WindowsPathsMatchWithoutLetterCaseAndKeepTheirShares) {
+  const struct {
+    const char *legacy, *data, *before, *after;
+  } cases[] = {
+      {"C:\\Users\\me\\AppData\\Local\\TessoraTrial", "D:\\Free",
+       "c:/users/ME/appdata/local/tessoratrial/Waveforms/k.png", "D:\\Free\\preview_cache\\waveforms\\k.png"},
+      {"C:\\Users\\me\\AppData\\Local\\TessoraTrial", "D:\\Free",
+       "C:\\Users\\me\\AppData\\Local\\TessoraTrial\\PREPARED_AUDIO\\Mix.WAV",
+       "D:\\Free\\preview_cache\\prepared_audio\\Mix.WAV"},
+      {"C:\\Users\\me\\AppData\\Local\\TessoraTrial", "D:\\Free", "C:/Users/me/AppData/Local/TessoraTrial/",
+       "D:\\Free"},
+      {"C:\\Users\\me\\AppData\\Local\\TessoraTrial", "D:\\Free", "D:\\Users\\me\\AppData\\Local\\TessoraTrial\\a.wav",
+       "D:\\Users\\me\\AppData\\Local\\TessoraTrial\\a.wav"},
+      {"\\\\nas\\home\\TessoraTrial", "\\\\nas\\portable\\Free", "\\\\NAS\\Home\\tessoratrial\\card_imports\\x\\c.drt",
+       "\\\\nas\\portable\\Free\\card_imports\\x\\c.drt"},
+      {"\\\\nas\\home\\TessoraTrial", "\\\\nas\\portable\\Free", "//nas/home/TessoraTrial/waveforms/w.png",
+       "\\\\nas\\portable\\Free\\preview_cache\\waveforms\\w.png"},
+      {"\\\\nas\\home\\TessoraTrial", "E:\\Free", "\\\\nas\\other\\TessoraTrial\\a.wav",
+       "\\\\nas\\other\\TessoraTrial\\a.wav"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(_rewrite_legacy_data_paths(c.before, c.legacy, c.data, PathRules::windows), c.after) << c.before;
+}
+
 TEST(LegacyPathRewrite, ObjectsAndArraysKeepTheirShapeAndOrder) {
   const Json store = Json::parse(R"({"zeta": {"preview_path": "/L/card_imports/a.png", "/L/key": 5},
     "cards": [true, null, -6.0, ["/L/waveforms/w.png"]], "alpha": "/L"})");

@@ -55,8 +55,8 @@ protected:
   }
   static void TearDownTestSuite() { delete installed_; }
 
-  fs::path copy_of_installed_tree() {
-    const fs::path tree = dir / "app";
+  fs::path copy_of_installed_tree(const std::string &name = "app") {
+    const fs::path tree = dir / name;
     fs::copy(installed_->path(), tree, fs::copy_options::recursive);
     return fs::canonical(tree);
   }
@@ -145,6 +145,55 @@ TEST_F(PackagedTree, ALegacyStoreNestedDeepEndsScreenshotModeWithTheCriticalBoxT
   EXPECT_EQ(logged_payload(app, "portable_data_failed")["exception_type"], "InvalidDataError");
   EXPECT_FALSE(fs::exists(app / "trial_assets.json"));
   EXPECT_FALSE(fs::exists(dir / "shot.png"));
+}
+
+// Folder names are bytes on Linux; one that is not UTF-8 still names the folder the
+// program lives and writes in. QProcess takes texts, so a shell started with the
+// bytes in its environment runs the program.
+TEST_F(PackagedTree, AFolderNameThatIsNotUtf8HoldsTheLogAndThePicture) {
+  const std::string name = "app\xff\xfe";
+  const fs::path app = copy_of_installed_tree(name);
+  const fs::path picture = dir / name / "shot.png";
+  testing::ScopedEnv app_env("NIMBREL_TEST_APP", app.native());
+  testing::ScopedEnv picture_env("NIMBREL_TEST_PICTURE", picture.native());
+
+  const Finished run =
+      run_program("/bin/sh", {"-c", R"(cd "$NIMBREL_TEST_APP" && exec ./Ostrand --render-ui "$NIMBREL_TEST_PICTURE")"},
+                  dir.path(), {});
+
+  EXPECT_TRUE(run.exited_normally);
+  EXPECT_EQ(run.status, 0) << run.error_output;
+  EXPECT_EQ(logged_event_names(app), (Names{"application_start", "portable_data_ready", "window_shown",
+                                            "insert_shortcut_initialized", "application_exit"}));
+  const std::string shown = path_to_qstring(app).toStdString(); // U+FFFD for each stray byte
+  EXPECT_EQ(testing::logged_events(app).front()["executable"], shown + "/Ostrand");
+  EXPECT_EQ(logged_payload(app, "portable_data_ready")["data_dir"], shown);
+  EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(testing::read_text_file(picture))).size(), QSize(520, 720));
+  fs::remove_all(app); // the temporary folder's own clean-up goes by text and would miss it
+}
+
+// The run paths of a binary, as readelf shows them ("[a:b]"), in order.
+std::vector<std::string> run_path_entries(const fs::path &binary) {
+  QProcess readelf;
+  readelf.start("readelf", {"-d", text(binary)});
+  EXPECT_TRUE(readelf.waitForFinished(30000)) << binary;
+  std::vector<std::string> entries;
+  for (const QString &line : QString::fromUtf8(readelf.readAllStandardOutput()).split('\n')) {
+    const qsizetype open = line.indexOf('['), close = line.lastIndexOf(']');
+    if ((line.contains("(RUNPATH)") || line.contains("(RPATH)")) && open >= 0 && close > open)
+      for (const QString &entry : line.mid(open + 1, close - open - 1).split(':'))
+        entries.push_back(entry.toStdString());
+  }
+  return entries;
+}
+
+// An empty entry would make the loader look for libraries in the working folder.
+TEST_F(PackagedTree, RunPathsHoldNoEmptyEntry) {
+  const fs::path built = fs::path(NIMBREL_OSTRAND_PATH).parent_path();
+  const fs::path installed = copy_of_installed_tree();
+  for (const fs::path &folder : {built, installed})
+    for (const char *binary : {"Ostrand", "libmain.so", "libTamsel.so"})
+      EXPECT_EQ(run_path_entries(folder / binary), (Names{"$ORIGIN"})) << folder / binary;
 }
 
 TEST_F(PackagedTree, WithoutTamselNothingOfTheProgramRuns) {

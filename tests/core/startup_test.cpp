@@ -151,8 +151,32 @@ TEST_F(Startup, ADataFolderFailureShowsTheCriticalBoxAndReturnsOne) {
   }
 }
 
+TEST_F(Startup, OnLinuxTheScriptsGoIntoResolvesFolderUnderHome) {
+  ScopedEnv no_app_data("APPDATA", std::nullopt);
+  StartupSteps steps = failsafe_steps();
+  steps.pause = [this](std::chrono::milliseconds pause) { pauses.push_back(pause); };
+  steps.make_window = [make = steps.make_window] {
+    auto window = make();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    return window;
+  };
+
+  EXPECT_EQ(run({}, steps), 0);
+  const fs::path scripts = folders.home() / ".local" / "share" / "DaVinciResolve" / "Fusion" / "Scripts";
+  EXPECT_EQ(events(), (Names{"application_start", "portable_data_ready", "backend_deployed", "window_shown",
+                             "insert_shortcut_initialized", "application_exit"}));
+  EXPECT_EQ(logged_payload(folders.log(), "backend_deployed"),
+            (Json{{"updated", true}, {"target", path_to_text(scripts)}}));
+  EXPECT_EQ(testing::folder_entries(scripts),
+            (Names{"Tessora_FreeBackendLauncher.py", "Tessora_FreeBackendProbe.py",
+                   "Tessora_FreeBackendProbe.scriptlib", "resolve_backend_protocol.py"}));
+  EXPECT_TRUE(boxes.empty()) << "no warning";
+  EXPECT_FALSE(fs::exists(folders.app_data()));
+}
+
 TEST_F(Startup, ADeploymentFailureIsShownOverTheWindowOnceItIsShown) {
-  ScopedEnv no_scripts_folder("APPDATA", std::nullopt);
+  // A file where Resolve's folders must go.
+  testing::write_text_file(folders.home() / ".local" / "share" / "DaVinciResolve", "");
   StartupSteps steps = failsafe_steps();
   steps.pause = [this](std::chrono::milliseconds pause) { pauses.push_back(pause); };
 
@@ -160,7 +184,7 @@ TEST_F(Startup, ADeploymentFailureIsShownOverTheWindowOnceItIsShown) {
   EXPECT_EQ(events(), (Names{"application_start", "portable_data_ready", "backend_deploy_failed", "window_shown",
                              "insert_shortcut_initialized", "application_exit"}));
   const Json failure = logged_payload(folders.log(), "backend_deploy_failed");
-  EXPECT_EQ(failure["exception_type"], "TrialBackendError");
+  EXPECT_EQ(failure["exception_type"], "FileSystemError");
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
   EXPECT_TRUE(boxes[0].visible);

@@ -66,6 +66,7 @@ struct RecordedEvent {
 class BridgeEndToEnd : public ::testing::Test {
 protected:
   void SetUp() override {
+    ASSERT_EQ(client.state_dir, folders.home() / ".local" / "share" / "Tessora");
     const auto [updated, scripts] = install_trial_backend();
     ASSERT_TRUE(updated);
     ASSERT_NO_FATAL_FAILURE(write_silent_wav(sound_path(), 1.5));
@@ -81,6 +82,9 @@ protected:
   std::string carrier_path() const { return path_to_text(resource_folder() / "text_plus_carrier.drb"); }
 
   testing::IsolatedFolders folders;
+  // Only HOME tells both sides where the bridge folder is, as on Linux outside tests.
+  testing::ScopedEnv no_local_app_data{"LOCALAPPDATA", std::nullopt};
+  testing::ScopedEnv no_temp{"TEMP", std::nullopt};
   testing::TempDir media; // the fixture, its sound and the recorded calls
   std::optional<testing::FakeWorker> worker;
   std::vector<RecordedEvent> events;

@@ -34,6 +34,7 @@ FakeWorker::FakeWorker(const fs::path &fixture, const fs::path &calls, const fs:
   environment.insert("PYTHONDONTWRITEBYTECODE", "1"); // no caches in the source tree
   process_->setProcessEnvironment(environment);
   process_->setProcessChannelMode(QProcess::ForwardedChannels); // its complaints show in the test log
+  process_->setWorkingDirectory(working_folder_.path());
   const fs::path runner = source_root() / "tests" / "scripts" / "run_fake_worker.py";
   process_->start(NIMBREL_PYTHON_EXECUTABLE, {qt_path(runner), "--fixture", qt_path(fixture), "--calls", qt_path(calls),
                                               "--scripts-dir", qt_path(scripts_dir)});

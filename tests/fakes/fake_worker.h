@@ -6,6 +6,8 @@
 
 #include "trial_free_app/common/json_text.h"
 
+#include <QTemporaryDir>
+
 class QProcess;
 
 // The scripts that run inside Resolve, started as a process of their own over the
@@ -17,7 +19,8 @@ class FakeWorker {
 public:
   // Starts the worker from `scripts_dir` over the Resolve that `fixture` describes,
   // recording its API calls in `calls`, and waits until the state file in the bridge
-  // folder (LOCALAPPDATA of this process, which the child inherits) says ready.
+  // folder (found from the environment this process hands down) says ready. The worker
+  // runs in a working folder of its own, as Resolve does.
   // Throws RuntimeError when the worker ends first or is not ready in time.
   FakeWorker(const std::filesystem::path &fixture, const std::filesystem::path &calls,
              const std::filesystem::path &scripts_dir);
@@ -37,6 +40,7 @@ private:
   void wait_until_ready();
 
   std::filesystem::path calls_;
+  QTemporaryDir working_folder_;
   std::unique_ptr<QProcess> process_;
 };
 

@@ -4,8 +4,9 @@
     python3 tests/scripts/run_fake_worker.py --fixture FIXTURE.json --calls CALLS.json [--scripts-dir DIR]
 
 - The worker keeps its files where it does inside Resolve: <LOCALAPPDATA>/Tessora
-  (else <TEMP>/Tessora, else ./Tessora; on macOS ~/Library/Application Support/
-  Tessora Free/resolve_bridge).  Set LOCALAPPDATA to the folder the client uses.
+  (else <TEMP>/Tessora, else ~/.local/share/Tessora on Linux and ./Tessora on
+  Windows; on macOS ~/Library/Application Support/Tessora Free/resolve_bridge).
+  The client finds the same folder from the same environment.
 - FIXTURE.json describes the project, its Media Pool (selected clips) and its
   timeline: see fake_resolve.py.  Relative media paths count from its folder.
 - DIR holds the four Resolve-side scripts, e.g. the copy that install_trial_backend

@@ -194,24 +194,28 @@ class ResultTest(WorkerTest):
 
 class StateFolderTest(unittest.TestCase):
     def test_same_folder_rule_as_the_program(self):
-        home = os.path.expanduser("~")
+        home = "/home/ana"
         cases = [
-            (False, {"LOCALAPPDATA": "/l", "TEMP": "/t"}, os.path.join("/l", "Tessora")),
-            (False, {"LOCALAPPDATA": "", "TEMP": "/t"}, os.path.join("/t", "Tessora")),
-            (False, {"LOCALAPPDATA": " ", "TEMP": "/t"}, os.path.join(" ", "Tessora")),
-            (False, {}, os.path.join(".", "Tessora")),
-            (True, {"LOCALAPPDATA": "/l"},
+            ("other", {"LOCALAPPDATA": "/l", "TEMP": "/t"}, os.path.join("/l", "Tessora")),
+            ("other", {"LOCALAPPDATA": "", "TEMP": "/t"}, os.path.join("/t", "Tessora")),
+            ("other", {"LOCALAPPDATA": " ", "TEMP": "/t"}, os.path.join(" ", "Tessora")),
+            ("other", {}, os.path.join(home, ".local", "share", "Tessora")),
+            ("other", {"TEMP": ""}, os.path.join(home, ".local", "share", "Tessora")),
+            ("windows", {}, os.path.join(".", "Tessora")),
+            ("windows", {"TEMP": "/t"}, os.path.join("/t", "Tessora")),
+            ("macos", {"LOCALAPPDATA": "/l"},
              os.path.join(home, "Library", "Application Support", "Tessora Free", "resolve_bridge")),
         ]
-        saved = dict(os.environ), protocol.IS_MACOS
+        saved = dict(os.environ), protocol.IS_MACOS, protocol.IS_WINDOWS
         self.addCleanup(lambda: (os.environ.clear(), os.environ.update(saved[0]),
-                                 setattr(protocol, "IS_MACOS", saved[1])))
-        for macos, environment, expected in cases:
-            with self.subTest(macos=macos, environment=environment):
+                                 setattr(protocol, "IS_MACOS", saved[1]), setattr(protocol, "IS_WINDOWS", saved[2])))
+        for platform, environment, expected in cases:
+            with self.subTest(platform=platform, environment=environment):
                 for key in ("LOCALAPPDATA", "TEMP"):
                     os.environ.pop(key, None)
-                os.environ.update(environment)
-                protocol.IS_MACOS = macos
+                os.environ.update(environment, HOME=home)
+                protocol.IS_MACOS = platform == "macos"
+                protocol.IS_WINDOWS = platform == "windows"
                 self.assertEqual(protocol.state_dir(), expected)
 
 

@@ -36,7 +36,8 @@ fs::path TempDir::path() const { return fs::path(dir_.path().toStdString()); }
 IsolatedFolders::IsolatedFolders()
     : root_(temp_.path()), data_("TESSORA_TRIAL_DATA_DIR", (root_ / "data").string()),
       log_("TESSORA_TRIAL_TEST_DIR", (root_ / "log").string()),
-      local_("LOCALAPPDATA", (root_ / "localappdata").string()), roaming_("APPDATA", (root_ / "appdata").string()) {}
+      local_("LOCALAPPDATA", (root_ / "localappdata").string()), roaming_("APPDATA", (root_ / "appdata").string()),
+      home_("HOME", (root_ / "home").string()) {}
 
 std::vector<std::string> folder_entries(const fs::path &folder) {
   std::vector<std::string> names;

@@ -34,7 +34,8 @@ private:
 };
 
 // A test's private data, log, bridge and Resolve script folders, set through
-// TESSORA_TRIAL_DATA_DIR, TESSORA_TRIAL_TEST_DIR, LOCALAPPDATA and APPDATA.
+// TESSORA_TRIAL_DATA_DIR, TESSORA_TRIAL_TEST_DIR, LOCALAPPDATA, HOME (Resolve's
+// Scripts folder on Linux) and APPDATA (on Windows).
 class IsolatedFolders {
 public:
   IsolatedFolders();
@@ -42,12 +43,13 @@ public:
   std::filesystem::path log() const { return root_ / "log"; }
   std::filesystem::path local_app_data() const { return root_ / "localappdata"; }
   std::filesystem::path app_data() const { return root_ / "appdata"; }
+  std::filesystem::path home() const { return root_ / "home"; }
   std::filesystem::path root() const { return root_; }
 
 private:
   TempDir temp_;
   std::filesystem::path root_;
-  ScopedEnv data_, log_, local_, roaming_;
+  ScopedEnv data_, log_, local_, roaming_, home_;
 };
 
 // Names of the entries of a folder, sorted; none when it cannot be listed.

@@ -27,7 +27,9 @@ protected:
     for (const char *name : BACKEND_FILE_NAMES)
       testing::write_text_file(sources / name, std::string("-- shipped ") + name + "\n");
   }
-  fs::path target() const {
+  // Resolve's Scripts folder on this machine (Linux).
+  fs::path target() const { return folders.home() / ".local" / "share" / "DaVinciResolve" / "Fusion" / "Scripts"; }
+  fs::path windows_target() const {
     return folders.app_data() / "Blackmagic Design" / "DaVinci Resolve" / "Support" / "Fusion" / "Scripts";
   }
   std::map<std::string, ino_t> target_inodes() const {
@@ -72,14 +74,22 @@ TEST_F(DeploymentTest, WritesOnlyFilesWhoseBytesDiffer) {
   EXPECT_EQ(after, untouched);
 }
 
-TEST_F(DeploymentTest, ABlankAppDataStopsBeforeAnythingIsTouched) {
+TEST_F(DeploymentTest, EachPlatformHasItsScriptsFolder) {
+  const fs::path home = folders.home();
+  EXPECT_EQ(resolve_scripts_folder(PlatformKind::other), target());
+  EXPECT_EQ(resolve_scripts_folder(PlatformKind::windows), windows_target());
+  EXPECT_EQ(resolve_scripts_folder(PlatformKind::macos),
+            home / "Library" / "Application Support" / "Blackmagic Design" / "DaVinci Resolve" / "Fusion" / "Scripts");
+  EXPECT_EQ(resolve_scripts_folder(), target()) << "this machine runs Linux";
+}
+
+TEST_F(DeploymentTest, ABlankAppDataStopsTheWindowsDeploymentBeforeAnythingIsTouched) {
   for (const std::optional<std::string> &blank :
        {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>(" \t ")}) {
     testing::ScopedEnv app_data("APPDATA", blank);
-    EXPECT_EQ(backend_error_of([&] { install_trial_backend_from(sources.path()); }),
+    EXPECT_EQ(backend_error_of([&] { install_trial_backend_from(sources.path(), PlatformKind::windows); }),
               "Windows APPDATA 路徑不存在，無法部署 Resolve backend。");
-    EXPECT_EQ(backend_error_of([] { install_trial_backend(); }),
-              "Windows APPDATA 路徑不存在，無法部署 Resolve backend。");
+    EXPECT_EQ(install_trial_backend_from(sources.path()).second, target()) << "Linux never reads APPDATA";
   }
   EXPECT_FALSE(fs::exists("Blackmagic Design"));
   EXPECT_FALSE(fs::exists(folders.app_data()));
@@ -87,8 +97,8 @@ TEST_F(DeploymentTest, ABlankAppDataStopsBeforeAnythingIsTouched) {
 
 TEST_F(DeploymentTest, AppDataIsUsedTrimmed) {
   testing::ScopedEnv app_data("APPDATA", "  " + folders.app_data().string() + "\t");
-  EXPECT_EQ(install_trial_backend_from(sources.path()).second, target());
-  EXPECT_EQ(target_inodes().size(), 4u);
+  EXPECT_EQ(install_trial_backend_from(sources.path(), PlatformKind::windows).second, windows_target());
+  EXPECT_EQ(testing::folder_entries(windows_target()).size(), 4u);
 }
 
 TEST_F(DeploymentTest, AMissingScriptIsNamedAfterTheOnesBeforeItAreWritten) {
@@ -104,7 +114,7 @@ TEST_F(DeploymentTest, AMissingScriptIsNamedAfterTheOnesBeforeItAreWritten) {
   };
   for (const auto &missing : cases) {
     SCOPED_TRACE(missing.named);
-    fs::remove_all(folders.app_data());
+    fs::remove_all(target());
     testing::TempDir partial;
     for (const char *name : BACKEND_FILE_NAMES)
       if (std::find(missing.missing.begin(), missing.missing.end(), std::string_view(name)) == missing.missing.end())

@@ -88,20 +88,26 @@ TEST(Request, EmptyParametersBecomeTheEmptyObjectAndOthersMustBeAnObject) {
 }
 
 TEST(BridgeStateDir, FirstNonEmptyOfLocalAppDataAndTempTakenAsTheyAre) {
+  testing::ScopedEnv home("HOME", "/home/ana");
   const struct {
+    PlatformKind platform;
     std::optional<std::string> local_app_data, temp;
     const char *expected;
   } cases[] = {
-      {"/users/ana/local", "/tmp/ana", "/users/ana/local/Tessora"},
-      {"", "/tmp/ana", "/tmp/ana/Tessora"},
-      {std::nullopt, "/tmp/ana", "/tmp/ana/Tessora"},
-      {std::nullopt, "", "./Tessora"},
-      {" /users/ana/local ", std::nullopt, " /users/ana/local /Tessora"},
+      {PlatformKind::other, "/users/ana/local", "/tmp/ana", "/users/ana/local/Tessora"},
+      {PlatformKind::other, "", "/tmp/ana", "/tmp/ana/Tessora"},
+      {PlatformKind::other, std::nullopt, "/tmp/ana", "/tmp/ana/Tessora"},
+      {PlatformKind::other, " /users/ana/local ", std::nullopt, " /users/ana/local /Tessora"},
+      {PlatformKind::other, std::nullopt, "", "/home/ana/.local/share/Tessora"},
+      {PlatformKind::windows, std::nullopt, "", "./Tessora"},
+      {PlatformKind::windows, "", "/tmp/ana", "/tmp/ana/Tessora"},
+      {PlatformKind::macos, "/users/ana/local", "/tmp/ana",
+       "/home/ana/Library/Application Support/Tessora Free/resolve_bridge"},
   };
   for (const auto &env : cases) {
     testing::ScopedEnv local("LOCALAPPDATA", env.local_app_data);
     testing::ScopedEnv temp("TEMP", env.temp);
-    EXPECT_EQ(bridge_state_dir(), fs::path(env.expected));
+    EXPECT_EQ(bridge_state_dir(env.platform), fs::path(env.expected));
   }
 }
 

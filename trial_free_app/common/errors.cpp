@@ -1,12 +1,18 @@
 #include "trial_free_app/common/errors.h"
 
 #include <cerrno>
-#include <cxxabi.h>
+#include <cstdlib>
 #include <memory>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "trial_free_app/common/paths.h"
+
+#if __has_include(<cxxabi.h>)
+#include <cxxabi.h>
+#define NIMBREL_HAS_CXXABI 1
+#endif
 
 namespace nimbrel {
 namespace {
@@ -15,18 +21,33 @@ std::string non_empty(std::string message, const char *fallback) {
   return message.empty() ? std::string(fallback) : message;
 }
 
-std::string demangled(const std::type_info &type) {
+// Drops the "class " or "struct " that MSVC's type names begin with.
+std::string without_type_keyword(std::string text) {
+  for (const std::string_view keyword : {"class ", "struct "})
+    if (text.compare(0, keyword.size(), keyword) == 0)
+      text.erase(0, keyword.size());
+  return text;
+}
+
+// The type's name as source spells it: demangled where the C++ ABI library offers it
+// (GCC, Clang, MinGW), else the compiler's readable name (MSVC).
+std::string readable_type_name(const std::type_info &type) {
+#ifdef NIMBREL_HAS_CXXABI
   int status = 0;
   std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-  std::string text = (status == 0 && name) ? name.get() : type.name();
-  // std::throw_with_nested wraps the thrown type; report the type that was thrown.
-  constexpr std::string_view nested = "std::_Nested_exception<";
-  if (text.compare(0, nested.size(), nested) == 0 && text.back() == '>')
-    text = text.substr(nested.size(), text.size() - nested.size() - 1);
-  if (const auto template_start = text.find('<'); template_start != std::string::npos)
-    text.erase(template_start);
-  if (const auto scope = text.rfind("::"); scope != std::string::npos)
-    text.erase(0, scope + 2);
+  if (status == 0 && name)
+    return name.get();
+#endif
+  return type.name();
+}
+
+// std::throw_with_nested throws a wrapper of the library (std::_Nested_exception<T>,
+// std::_With_nested<T>, ...): its template argument is the type that was thrown.
+std::string unwrapped_nested_type(std::string text) {
+  const auto open = text.find('<');
+  if (text.compare(0, 5, "std::") == 0 && open != std::string::npos && text.back() == '>' &&
+      text.substr(0, open).find("ested") != std::string::npos)
+    return without_type_keyword(text.substr(open + 1, text.size() - open - 2));
   return text;
 }
 
@@ -70,7 +91,18 @@ FileSystemError FileSystemError::from_errno(const std::filesystem::path &path) {
 
 RuntimeError::RuntimeError(const std::string &message) : std::runtime_error(non_empty(message, "runtime error")) {}
 
-std::string exception_type_name(const std::exception &error) { return demangled(typeid(error)); }
+std::string bare_type_name(std::string readable_name) {
+  std::string text = unwrapped_nested_type(without_type_keyword(std::move(readable_name)));
+  if (const auto template_start = text.find('<'); template_start != std::string::npos)
+    text.erase(template_start);
+  if (const auto scope = text.rfind("::"); scope != std::string::npos)
+    text.erase(0, scope + 2);
+  return text;
+}
+
+std::string exception_type_name(const std::exception &error) {
+  return bare_type_name(readable_type_name(typeid(error)));
+}
 
 std::string exception_message(std::exception_ptr error) {
   try {

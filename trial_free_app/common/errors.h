@@ -8,7 +8,7 @@
 
 // Error kinds shared by every part of the program. They keep default visibility so
 // that a catch in one shared library matches a throw in the other.
-#ifdef _MSC_VER
+#ifdef _WIN32
 #define NIMBREL_VISIBLE
 #else
 #define NIMBREL_VISIBLE __attribute__((visibility("default")))
@@ -49,6 +49,10 @@ struct ErrorReport {
 
 ErrorReport describe_exception(std::exception_ptr error);
 std::string exception_type_name(const std::exception &error);
+// The bare class name in a type name as a compiler spells it, demangled
+// ("nimbrel::InvalidDataError") or MSVC's ("class nimbrel::InvalidDataError"); the
+// wrapper of std::throw_with_nested gives the type it wraps.
+std::string bare_type_name(std::string readable_name);
 // Message text of any exception, never empty.
 std::string exception_message(std::exception_ptr error);
 

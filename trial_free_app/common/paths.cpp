@@ -1,7 +1,16 @@
 #include "trial_free_app/common/paths.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
-#include <vector>
+#endif
 
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/platform.h"
@@ -11,33 +20,76 @@ namespace nimbrel {
 namespace fs = std::filesystem;
 namespace {
 
-bool is_separator(char c) { return c == '/' || (IS_WINDOWS && c == '\\'); }
+bool is_separator(char c, PathRules rules) { return c == '/' || (rules == PathRules::windows && c == '\\'); }
 
-// Components of a path, split purely by text; the root (drive and/or leading
-// separator) comes first when there is one.
-std::vector<std::string> text_components(const fs::path &path) {
+char separator_of(PathRules rules) { return rules == PathRules::windows ? '\\' : '/'; }
+
+// A path text taken apart: its root as written in normal form ("/", "C:", "C:\" for
+// a drive, "\\server\share", or nothing for a relative path) and its components without
+// empty or "." ones.
+struct PathPieces {
+  std::string root;
   std::vector<std::string> parts;
-  const std::string text = lexical_normal_text(path_to_text(path));
-  size_t start = 0;
-  if (!text.empty() && is_separator(text.front())) {
-    parts.emplace_back(1, '/');
-    start = 1;
-  }
-  while (start < text.size()) {
-    size_t end = start;
-    while (end < text.size() && !is_separator(text[end]))
-      ++end;
-    if (end > start)
-      parts.emplace_back(text, start, end - start);
-    start = end + 1;
-  }
-  if (parts.size() == 1 && parts.front() == ".")
-    parts.clear();
-  return parts;
+};
+
+// The component that starts at `at`, which is moved past it and the separators after it.
+std::string_view next_component(std::string_view text, size_t &at, PathRules rules) {
+  const size_t start = at;
+  while (at < text.size() && !is_separator(text[at], rules))
+    ++at;
+  const std::string_view part = text.substr(start, at - start);
+  while (at < text.size() && is_separator(text[at], rules))
+    ++at;
+  return part;
 }
 
-bool same_component(const std::string &a, const std::string &b) {
-  return IS_WINDOWS ? lower_ascii(a) == lower_ascii(b) : a == b;
+// The root of `text` in normal form; `at` is moved past it.
+std::string path_root(std::string_view text, size_t &at, PathRules rules) {
+  const char separator = separator_of(rules);
+  const auto separator_at = [&](size_t i) { return i < text.size() && is_separator(text[i], rules); };
+  std::string root;
+  if (rules == PathRules::windows && text.size() >= 2 && text[1] == ':') {
+    root.assign(text.substr(0, 2)); // drive letter
+    at = 2;
+  } else if (rules == PathRules::windows && separator_at(0) && separator_at(1) && !separator_at(2) && text.size() > 2) {
+    // A network share: both leading separators, the server and the share name.
+    at = 2;
+    root.assign(2, separator);
+    root.append(next_component(text, at, rules));
+    if (at < text.size())
+      root.append(1, separator).append(next_component(text, at, rules));
+    return root;
+  }
+  if (separator_at(at)) {
+    root += separator;
+    while (separator_at(at))
+      ++at;
+  }
+  return root;
+}
+
+PathPieces path_pieces(std::string_view text, PathRules rules) {
+  PathPieces pieces;
+  size_t at = 0;
+  pieces.root = path_root(text, at, rules);
+  while (at < text.size()) {
+    const std::string_view part = next_component(text, at, rules);
+    if (!part.empty() && part != ".")
+      pieces.parts.emplace_back(part);
+  }
+  return pieces;
+}
+
+// The root (when there is one) followed by the components.
+std::vector<std::string> text_components(std::string_view text, PathRules rules) {
+  PathPieces pieces = path_pieces(text, rules);
+  if (!pieces.root.empty())
+    pieces.parts.insert(pieces.parts.begin(), pieces.root);
+  return pieces.parts;
+}
+
+bool same_component(const std::string &a, const std::string &b, PathRules rules) {
+  return rules == PathRules::windows ? lower_ascii(a) == lower_ascii(b) : a == b;
 }
 
 } // namespace
@@ -61,35 +113,24 @@ std::string path_to_text(const fs::path &path) {
 
 QString path_to_qstring(const fs::path &path) { return QString::fromStdString(path_to_text(path)); }
 
-std::string lexical_normal_text(std::string_view text) {
-  const char separator = IS_WINDOWS ? '\\' : '/';
-  std::string out;
-  size_t i = 0;
-  if (IS_WINDOWS && text.size() >= 2 && text[1] == ':') { // drive letter
-    out.append(text.substr(0, 2));
-    i = 2;
+std::string lexical_normal_text(std::string_view text, PathRules rules) {
+  const PathPieces pieces = path_pieces(text, rules);
+  std::string out = pieces.root;
+  // After a bare drive ("C:x") no separator follows; after a share name one does.
+  const bool separated = out.empty() || is_separator(out.back(), rules) || (out.size() == 2 && out[1] == ':');
+  for (size_t i = 0; i < pieces.parts.size(); ++i) {
+    if (i > 0 || !separated)
+      out += separator_of(rules);
+    out += pieces.parts[i];
   }
-  const bool rooted = i < text.size() && is_separator(text[i]);
-  if (rooted)
-    out += separator;
-  const size_t prefix = out.size();
-  while (i < text.size()) {
-    while (i < text.size() && is_separator(text[i]))
-      ++i;
-    size_t end = i;
-    while (end < text.size() && !is_separator(text[end]))
-      ++end;
-    const std::string_view part = text.substr(i, end - i);
-    if (!part.empty() && part != ".") {
-      if (out.size() > prefix)
-        out += separator;
-      out.append(part);
-    }
-    i = end;
-  }
-  if (out.empty())
-    out = ".";
-  return out;
+  return out.empty() ? std::string(".") : out;
+}
+
+std::string joined_path_text(std::string_view base, const std::vector<std::string> &parts, PathRules rules) {
+  std::string text(base);
+  for (const std::string &part : parts)
+    text.append(text.empty() ? 0 : 1, separator_of(rules)).append(part);
+  return lexical_normal_text(text, rules);
 }
 
 fs::path canonical_path(const fs::path &path) {
@@ -102,12 +143,22 @@ fs::path canonical_path(const fs::path &path) {
 
 std::optional<int64_t> modification_time_ns(const fs::path &path) {
 #ifdef _WIN32
-  std::error_code error;
-  const auto time = fs::last_write_time(path, error);
-  if (error)
+  // Opening the file follows links; FILE_FLAG_BACKUP_SEMANTICS lets folders open too.
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
     return std::nullopt;
-  const auto since_epoch = std::chrono::file_clock::to_sys(time).time_since_epoch();
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+  FILETIME written{};
+  const BOOL read = ::GetFileTime(file, nullptr, nullptr, &written);
+  ::CloseHandle(file);
+  if (!read)
+    return std::nullopt;
+  // FILETIME counts 100 ns steps since 1601-01-01.
+  constexpr int64_t steps_from_1601_to_1970 = 116444736000000000LL;
+  const int64_t steps =
+      static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+  return (steps - steps_from_1601_to_1970) * 100;
 #else
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
@@ -121,28 +172,34 @@ std::optional<int64_t> modification_time_ns(const fs::path &path) {
 #endif
 }
 
-bool same_path_text(const fs::path &a, const fs::path &b) {
-  const auto left = text_components(a);
-  const auto right = text_components(b);
-  if (left.size() != right.size())
-    return false;
-  for (size_t i = 0; i < left.size(); ++i)
-    if (!same_component(left[i], right[i]))
-      return false;
-  return true;
+bool same_path_text(std::string_view a, std::string_view b, PathRules rules) {
+  const auto left = text_components(a, rules);
+  const auto right = text_components(b, rules);
+  return left.size() == right.size() &&
+         std::equal(left.begin(), left.end(), right.begin(),
+                    [rules](const std::string &x, const std::string &y) { return same_component(x, y, rules); });
 }
 
-std::optional<fs::path> relative_path_under(const fs::path &path, const fs::path &root) {
-  const auto parts = text_components(path);
-  const auto root_parts = text_components(root);
+std::optional<std::vector<std::string>> relative_components(std::string_view path, std::string_view root,
+                                                            PathRules rules) {
+  auto parts = text_components(path, rules);
+  const auto root_parts = text_components(root, rules);
   if (parts.size() < root_parts.size())
     return std::nullopt;
   for (size_t i = 0; i < root_parts.size(); ++i)
-    if (!same_component(parts[i], root_parts[i]))
+    if (!same_component(parts[i], root_parts[i], rules))
       return std::nullopt;
+  parts.erase(parts.begin(), parts.begin() + static_cast<std::ptrdiff_t>(root_parts.size()));
+  return parts;
+}
+
+std::optional<fs::path> relative_path_under(const fs::path &path, const fs::path &root) {
+  const auto parts = relative_components(path_to_text(path), path_to_text(root), NATIVE_PATH_RULES);
+  if (!parts)
+    return std::nullopt;
   fs::path relative;
-  for (size_t i = root_parts.size(); i < parts.size(); ++i)
-    relative /= path_from_text(parts[i]);
+  for (const std::string &part : *parts)
+    relative /= path_from_text(part);
   return relative;
 }
 

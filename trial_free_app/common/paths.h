@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QString>
+
+#include "trial_free_app/common/platform.h"
 
 namespace nimbrel {
 
@@ -16,10 +19,17 @@ std::string path_to_text(const std::filesystem::path &path);
 // The same text as a QString, for Qt's file and image classes.
 QString path_to_qstring(const std::filesystem::path &path);
 
-// The platform's lexical normal form of a path text: on Windows '/' becomes '\';
+// How a platform spells paths. The path functions below take it as a value, so the
+// Windows rules can be exercised on any machine.
+enum class PathRules { posix, windows };
+inline constexpr PathRules NATIVE_PATH_RULES = IS_WINDOWS ? PathRules::windows : PathRules::posix;
+
+// The lexical normal form of a path text: under Windows rules '/' becomes '\';
 // repeated separators, "." components and a trailing separator are dropped; ".."
-// components stay; nothing is resolved. The empty text gives ".".
-std::string lexical_normal_text(std::string_view text);
+// components stay; nothing is resolved. The root stays as written: a drive ("C:",
+// "C:\"), a network share ("\\server\share", both leading separators kept) or a
+// leading separator. The empty text gives ".".
+std::string lexical_normal_text(std::string_view text, PathRules rules = NATIVE_PATH_RULES);
 inline std::filesystem::path lexically_normal_path(std::string_view text) {
   return path_from_text(lexical_normal_text(text));
 }
@@ -27,15 +37,24 @@ inline std::filesystem::path lexically_normal_path(std::string_view text) {
 // Absolute, with links resolved as far as the path exists. Throws FileSystemError.
 std::filesystem::path canonical_path(const std::filesystem::path &path);
 
-// Last modification time in whole nanoseconds since the epoch (stat's st_mtim),
-// following links; nullopt when the file cannot be examined.
+// Last modification time in whole nanoseconds since the epoch, following links;
+// nullopt when the file cannot be examined.
 std::optional<int64_t> modification_time_ns(const std::filesystem::path &path);
 
-// Path components compared one by one, case-insensitively on Windows, exactly
-// elsewhere; nothing is resolved.
-bool same_path_text(const std::filesystem::path &a, const std::filesystem::path &b);
-// `path` relative to `root` by components as above, or nullopt when it does not lie
-// under (or equal) `root`.
+// `base` followed by `parts`, joined with the rules' separator, in normal form.
+std::string joined_path_text(std::string_view base, const std::vector<std::string> &parts, PathRules rules);
+
+// Path components compared one by one, case-insensitively under Windows rules,
+// exactly otherwise; nothing is resolved.
+bool same_path_text(std::string_view a, std::string_view b, PathRules rules);
+inline bool same_path_text(const std::filesystem::path &a, const std::filesystem::path &b) {
+  return same_path_text(path_to_text(a), path_to_text(b), NATIVE_PATH_RULES);
+}
+// The components of `path` below `root`, compared as above, or nullopt when it does
+// not lie under (or equal) `root`.
+std::optional<std::vector<std::string>> relative_components(std::string_view path, std::string_view root,
+                                                            PathRules rules);
+// The same as a path, under this platform's rules.
 std::optional<std::filesystem::path> relative_path_under(const std::filesystem::path &path,
                                                          const std::filesystem::path &root);
 

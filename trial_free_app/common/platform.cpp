@@ -46,6 +46,13 @@ void set_environment_default(const char *name, const char *value) {
     qputenv(name, value);
 }
 
-std::string home_folder() { return QDir::homePath().toStdString(); }
+std::string home_folder() {
+#ifndef _WIN32
+  // Qt would turn bytes that are not UTF-8 into U+FFFD, naming another folder.
+  if (const auto home = environment_value("HOME"); home && !home->empty())
+    return *home;
+#endif
+  return QDir::homePath().toStdString();
+}
 
 } // namespace nimbrel

@@ -18,6 +18,13 @@ inline constexpr bool IS_WINDOWS = false;
 inline constexpr bool IS_MACOS = false;
 #endif
 
+// The three platforms the program knows, for rules that differ between them. Functions
+// that take one as a value can be exercised for every platform on any machine.
+enum class PlatformKind { windows, macos, other };
+inline constexpr PlatformKind NATIVE_PLATFORM = IS_WINDOWS ? PlatformKind::windows
+                                                : IS_MACOS ? PlatformKind::macos
+                                                           : PlatformKind::other;
+
 // The platform's text-file line break.
 inline constexpr std::string_view platform_newline() { return IS_WINDOWS ? "\r\n" : "\n"; }
 
@@ -32,7 +39,7 @@ std::optional<std::string> environment_value(const char *name);
 std::string trimmed_environment_value(const char *name);
 // Sets the variable only when it is absent (an empty value counts as present).
 void set_environment_default(const char *name, const char *value);
-// The user's home folder.
+// The user's home folder: off Windows the bytes of HOME as they are, when it is set.
 std::string home_folder();
 
 } // namespace nimbrel

@@ -22,15 +22,21 @@ void tamsel_anchor() {}
 
 fs::path tamsel_library_folder() { return module_folder(reinterpret_cast<const void *>(&tamsel_anchor)); }
 
-fs::path resolve_scripts_folder() {
-  if (IS_MACOS)
+} // namespace
+
+fs::path resolve_scripts_folder(PlatformKind platform) {
+  if (platform == PlatformKind::macos)
     return path_from_text(home_folder()) / "Library" / "Application Support" / "Blackmagic Design" / "DaVinci Resolve" /
            "Fusion" / "Scripts";
+  if (platform == PlatformKind::other)
+    return path_from_text(home_folder()) / ".local" / "share" / "DaVinciResolve" / "Fusion" / "Scripts";
   const std::string app_data = trimmed_environment_value("APPDATA");
   if (app_data.empty())
     throw TrialBackendError(MESSAGE_NO_APPDATA);
   return path_from_text(app_data) / "Blackmagic Design" / "DaVinci Resolve" / "Support" / "Fusion" / "Scripts";
 }
+
+namespace {
 
 // Writes the file unless its bytes already match; true when it was written.
 bool deploy_file(const fs::path &source, const fs::path &target) {
@@ -62,8 +68,8 @@ fs::path bundled_backend_dir() {
 
 std::pair<bool, fs::path> install_trial_backend() { return install_trial_backend_from(bundled_backend_dir()); }
 
-std::pair<bool, fs::path> install_trial_backend_from(const fs::path &source_folder) {
-  const fs::path target_folder = resolve_scripts_folder();
+std::pair<bool, fs::path> install_trial_backend_from(const fs::path &source_folder, PlatformKind platform) {
+  const fs::path target_folder = resolve_scripts_folder(platform);
   create_folders(target_folder);
   bool updated = false;
   for (const char *name : BACKEND_FILE_NAMES) {

@@ -42,15 +42,17 @@ std::string requested_name(const BackendState &state, const char *key, const cha
 
 } // namespace
 
-fs::path bridge_state_dir() {
-  if (IS_MACOS)
+fs::path bridge_state_dir(PlatformKind platform) {
+  if (platform == PlatformKind::macos)
     return path_from_text(home_folder()) / "Library" / "Application Support" / "Tessora Free" / "resolve_bridge";
   std::string root = environment_text("LOCALAPPDATA");
   if (root.empty())
     root = environment_text("TEMP");
-  if (root.empty())
-    root = ".";
-  return path_from_text(root) / "Tessora";
+  if (!root.empty())
+    return path_from_text(root) / "Tessora";
+  if (platform == PlatformKind::windows)
+    return fs::path(".") / "Tessora";
+  return path_from_text(home_folder()) / ".local" / "share" / "Tessora";
 }
 
 bool is_ready_state(const BackendState &state) { return is_set(member(state, "ok")); }

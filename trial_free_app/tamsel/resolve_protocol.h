@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/common/platform.h"
+#include "trial_free_app/tamsel/tamsel_export.h"
 
 // What the program and the scripts inside Resolve agree on: the shared folder, the
 // three file names and the three JSON documents exchanged through them.
@@ -33,17 +35,19 @@ using BackendResult = Json;
 
 // The folder of the three files. macOS: ~/Library/Application Support/Tessora
 // Free/resolve_bridge. Elsewhere: the first non-empty of LOCALAPPDATA and TEMP (taken
-// as they are) or ".", then "Tessora".
-std::filesystem::path bridge_state_dir();
+// as they are), then "Tessora". Without either: ./Tessora on Windows, and on Linux
+// ~/.local/share/Tessora, which the scripts inside Resolve find too (a folder
+// relative to each process's own working folder would never be the same one).
+TAMSEL_API std::filesystem::path bridge_state_dir(PlatformKind platform = NATIVE_PLATFORM);
 
 // Ready: the state's `ok` is set.
-bool is_ready_state(const BackendState &state);
+TAMSEL_API bool is_ready_state(const BackendState &state);
 // Ready, of this protocol, of the expected version and serving exactly the expected
 // commands. A value that cannot be read makes the state incompatible, never an error.
-bool is_compatible_state(const BackendState &state);
+TAMSEL_API bool is_compatible_state(const BackendState &state);
 
-BackendRequest backend_request(const std::string &request_id, const std::string &command, const Json &params,
-                               double created_at);
+TAMSEL_API BackendRequest backend_request(const std::string &request_id, const std::string &command, const Json &params,
+                                          double created_at);
 
 // The command and result file names a state asks for. A name is taken only when it is
 // a plain file name (no separator, not "." or "..", not the state file's name) and the
@@ -52,6 +56,6 @@ struct BridgeFileNames {
   std::string command;
   std::string result;
 };
-BridgeFileNames bridge_file_names(const BackendState &state);
+TAMSEL_API BridgeFileNames bridge_file_names(const BackendState &state);
 
 } // namespace nimbrel

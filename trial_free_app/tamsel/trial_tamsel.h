@@ -8,13 +8,14 @@
 #include "trial_free_app/tamsel/client_clock.h"
 #include "trial_free_app/tamsel/client_timing.h"
 #include "trial_free_app/tamsel/resolve_protocol.h"
+#include "trial_free_app/tamsel/tamsel_export.h"
 
 namespace nimbrel {
 
 // Runs commands inside Resolve through the files of the bridge state folder. A call
 // blocks until its result has come or its time-out has passed; nothing runs in the
 // background and nothing is kept between calls but the paths fixed at construction.
-class TrialTamsel {
+class TAMSEL_API TrialTamsel {
 public:
   // Without an event writer no events are sent. Touches no file.
   explicit TrialTamsel(EventWriter event_writer = nullptr, ClientClock clock = system_client_clock());

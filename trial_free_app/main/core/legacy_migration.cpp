@@ -16,24 +16,23 @@ namespace {
 
 constexpr const char *STORE_FILE_NAMES[] = {LOCAL_STORE_FILE_NAME, "trial_assets.last_good.json"};
 
-std::string rewritten_path_text(const std::string &text, const fs::path &legacy_root, const fs::path &portable_root) {
-  const auto relative = relative_path_under(path_from_text(text), legacy_root);
-  if (!relative)
+// The text is joined by the rules' own separator: a data folder spelt "D:\data" gives
+// "D:\data/preview_cache/waveforms" as a path here, which Windows rules read as one.
+std::string rewritten_path_text(const std::string &text, std::string_view legacy_root, std::string_view portable_root,
+                                PathRules rules) {
+  auto parts = relative_components(text, legacy_root, rules);
+  if (!parts)
     return text;
-  const std::vector<fs::path> parts(relative->begin(), relative->end());
-  const PortableDataFolders folders = portable_data_folders(portable_root);
-  fs::path result = portable_root;
-  size_t first_kept = 0;
-  if (!parts.empty()) {
-    const std::string first = lower_ascii(path_to_text(parts.front()));
+  const PortableDataFolders folders = portable_data_folders(path_from_text(portable_root));
+  std::string base(portable_root);
+  if (!parts->empty()) {
+    const std::string first = lower_ascii(parts->front());
     if (first == "waveforms" || first == "prepared_audio") {
-      result = first == "waveforms" ? folders.waveforms : folders.prepared_audio;
-      first_kept = 1;
+      base = path_to_text(first == "waveforms" ? folders.waveforms : folders.prepared_audio);
+      parts->erase(parts->begin());
     }
   }
-  for (size_t i = first_kept; i < parts.size(); ++i)
-    result /= parts[i];
-  return lexical_normal_text(path_to_text(result));
+  return joined_path_text(base, *parts, rules);
 }
 
 // The same folder, by its text or on disk under another spelling.
@@ -74,20 +73,25 @@ bool migrate_store_files(const fs::path &legacy_root, const fs::path &data_root)
 } // namespace
 
 Json _rewrite_legacy_data_paths(const Json &value, const fs::path &legacy_root, const fs::path &portable_root) {
+  return _rewrite_legacy_data_paths(value, path_to_text(legacy_root), path_to_text(portable_root), NATIVE_PATH_RULES);
+}
+
+Json _rewrite_legacy_data_paths(const Json &value, std::string_view legacy_root, std::string_view portable_root,
+                                PathRules rules) {
   if (value.is_object()) {
     Json result = Json::object();
     for (const auto &[key, member] : value.items())
-      result[key] = _rewrite_legacy_data_paths(member, legacy_root, portable_root);
+      result[key] = _rewrite_legacy_data_paths(member, legacy_root, portable_root, rules);
     return result;
   }
   if (value.is_array()) {
     Json result = Json::array();
     for (const auto &element : value)
-      result.push_back(_rewrite_legacy_data_paths(element, legacy_root, portable_root));
+      result.push_back(_rewrite_legacy_data_paths(element, legacy_root, portable_root, rules));
     return result;
   }
   if (value.is_string())
-    return rewritten_path_text(value.get<std::string>(), legacy_root, portable_root);
+    return rewritten_path_text(value.get<std::string>(), legacy_root, portable_root, rules);
   return value;
 }
 

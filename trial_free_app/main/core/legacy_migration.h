@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/common/paths.h"
 
 // Earlier versions kept their data in a per-user folder; it is copied into the
 // portable data folder until that folder holds a store file. The old folder is
@@ -14,6 +16,9 @@ namespace nimbrel {
 // "preview_cache"). Keys and every other value stay as they are.
 Json _rewrite_legacy_data_paths(const Json &value, const std::filesystem::path &legacy_root,
                                 const std::filesystem::path &portable_root);
+// The same for path texts spelt by `rules`.
+Json _rewrite_legacy_data_paths(const Json &value, std::string_view legacy_root, std::string_view portable_root,
+                                PathRules rules);
 
 // Migrates legacy_local_data_dir() into local_data_dir() unless a data folder was
 // chosen through the environment. True when anything was copied or written; throws

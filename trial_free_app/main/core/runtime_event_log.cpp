@@ -31,7 +31,7 @@ Json runtime_event_record(const std::string &event, const Json &payload) {
   record["computer_name"] = host_name();
   record["platform"] = platform_description();
   record["process_id"] = current_process_id();
-  record["executable"] = path_to_text(executable_path());
+  record["executable"] = event_text(path_to_text(executable_path()));
   record["payload"] = payload.is_object() ? payload : Json::object();
   return record;
 }

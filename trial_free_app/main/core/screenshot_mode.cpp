@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImageWriter>
 #include <QPushButton>
@@ -33,11 +34,17 @@ fs::path render_target(const std::vector<std::string> &arguments) {
   return canonical_path(path_from_text(*(option + 1)));
 }
 
+// The picture is made in memory and written by path, so a path whose bytes are not
+// UTF-8 (which a QString cannot carry) is saved where it names.
 void save_picture(QWidget &window, const fs::path &target) {
   create_folders(target.parent_path());
-  QImageWriter writer(path_to_qstring(target));
+  const QByteArray format = QString::fromStdString(path_to_text(target.extension())).mid(1).toLower().toUtf8();
+  QBuffer picture;
+  picture.open(QIODevice::WriteOnly);
+  QImageWriter writer(&picture, format);
   if (!writer.write(window.grab().toImage()))
     throw RuntimeError(writer.errorString().toStdString() + ": '" + path_to_text(target) + "'");
+  write_file_atomically(target, std::string_view(picture.data().constData(), picture.data().size()));
 }
 
 // The button that Escape would press: the box's own, a lone button, or the one

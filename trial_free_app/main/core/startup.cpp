@@ -57,7 +57,7 @@ RememberedError deploy_backend(const StartupSteps &steps) {
   RememberedError failure;
   try {
     const auto [updated, target] = steps.deploy_backend();
-    write_runtime_event("backend_deployed", Json{{"updated", updated}, {"target", path_to_text(target)}});
+    write_runtime_event("backend_deployed", Json{{"updated", updated}, {"target", event_text(path_to_text(target))}});
     if (updated)
       steps.pause(BACKEND_UPDATE_PAUSE);
   } catch (...) {
@@ -122,7 +122,7 @@ int run_startup(const StartupSteps &steps) {
   set_application_icon(app);
   const std::unique_ptr<QWidget> window = open_window(steps, deployment_failure);
   if (render_mode)
-    schedule_render_and_quit(*window, arguments, steps.render_delay);
+    schedule_render_and_quit(*window, process_argument_bytes(), steps.render_delay);
   return QApplication::exec();
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <utility>
 
+#include "trial_free_app/main/core/main_export.h"
 #include "trial_free_app/main/core/screenshot_mode.h"
 
 class QWidget;
@@ -33,7 +34,7 @@ StartupSteps default_startup_steps();
 // The entry of the application library: runs the whole start and the event loop
 // and gives the exit code. The executable hands the arguments over first
 // (set_process_arguments).
-int main();
+MAIN_API int main();
 int run_main(const StartupSteps &steps);
 
 } // namespace nimbrel
