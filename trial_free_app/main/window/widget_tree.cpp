@@ -73,26 +73,8 @@ void MainWindow::_build_ui() {
 std::tuple<QFrame *, AssetGridListWidget *, QPushButton *, QPushButton *>
 MainWindow::_build_asset_section(QWidget *parent, const QString &add_text, const QString &remove_text,
                                  const QString &object_name) {
-  auto *section = new QFrame(parent);
-  section->setObjectName("SectionFrame");
-  section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-  auto *layout = new QVBoxLayout(section);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(6);
-
-  auto *buttons = new QHBoxLayout();
-  buttons->setSpacing(6);
-  auto *add_button = new QPushButton(add_text, section);
-  auto *remove_button = new QPushButton(remove_text, section);
-  buttons->addWidget(add_button);
-  buttons->addWidget(remove_button);
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
-
-  auto *list = new AssetGridListWidget(section);
-  configure_asset_list(list, object_name);
-  layout->addWidget(list, 1);
-  return {section, list, add_button, remove_button};
+  const AssetSection section = build_asset_section(parent, add_text, remove_text, object_name);
+  return {section.frame, section.list, section.add_button, section.remove_button};
 }
 
 void MainWindow::_build_bottom_bar(QWidget *parent, QVBoxLayout *root) {
