@@ -98,19 +98,25 @@ void MainWindow::_build_bottom_bar(QWidget *parent, QVBoxLayout *root) {
   auto *tracks_layout = new QHBoxLayout(tracks);
   tracks_layout->setContentsMargins(0, 0, 0, 0);
   tracks_layout->setSpacing(2);
-  const int video_track = stored_track_value(store, "insert_video_track");
-  const int audio_track = stored_track_value(store, "insert_audio_track");
-  for (const auto &[caption, value] : {std::pair<QString, int>{"插入影片軌", video_track}, {"插入音軌", audio_track}}) {
-    auto *label = new QLabel(caption, tracks);
+  struct TrackBox {
+    QString caption;
+    int value;
+    QSpinBox *&spin;
+  };
+  // Both stored values are read, in this order, before either box is made.
+  const TrackBox boxes[] = {{"插入影片軌", stored_track_value(store, "insert_video_track"), insert_video_track_spin},
+                            {"插入音軌", stored_track_value(store, "insert_audio_track"), insert_audio_track_spin}};
+  for (const TrackBox &box : boxes) {
+    auto *label = new QLabel(box.caption, tracks);
     label->setObjectName("BottomInsertTrackLabel");
     tracks_layout->addWidget(label, 0, Qt::AlignVCenter);
     auto *spin = new QSpinBox(tracks);
     spin->setObjectName("BottomInsertTrackSpin");
     spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
     spin->setRange(MIN_TRACK, MAX_TRACK);
-    spin->setValue(value);
+    spin->setValue(box.value);
     spin->setAlignment(Qt::AlignCenter);
-    (caption == "插入影片軌" ? insert_video_track_spin : insert_audio_track_spin) = spin;
+    box.spin = spin;
     // Connected once the value is set: building the bar never saves the store.
     connect(spin, &QSpinBox::valueChanged, this, guarded_slot([this] { persist_track_settings(); }));
     tracks_layout->addWidget(spin, 0, Qt::AlignVCenter);
