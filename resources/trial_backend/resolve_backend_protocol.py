@@ -159,14 +159,18 @@ def parse_document(data):
     return document
 
 
-_JSON_STRING = re.compile(r'"[^"\\]*(?:\\.[^"\\]*)*"', re.DOTALL)
-_JSON_BRACKET = re.compile(r"[\[\]{}]")
+# A text, or a bracket.  The closing quote of a text is optional: a text left
+# open runs to the end of the data, so that no text is scanned from every one of
+# its quotes again (an open text of escaped quotes would take hours).
+_JSON_TOKEN = re.compile(r'"[^"\\]*(?:\\.[^"\\]*)*"?|[\[\]{}]', re.DOTALL)
 
 
 def _check_nesting(text):
     """Refuses nesting deeper than MAX_NESTING before the parser recurses."""
     depth = 0
-    for match in _JSON_BRACKET.finditer(_JSON_STRING.sub("", text)):
+    for match in _JSON_TOKEN.finditer(text):
+        if match.group()[0] == '"':
+            continue
         if match.group() in "[{":
             depth += 1
             if depth > MAX_NESTING:

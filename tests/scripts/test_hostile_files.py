@@ -74,6 +74,8 @@ class HostileCommandFileTest(WorkerTest):
         deep_params = "[" * DEEP + "]" * DEEP
         whole = request_bytes("insert_audio", {"file_path": self.sound, "track_index": 1, "volume_db": 0.0})
         relative = os.path.relpath(self.sound)
+        ping = request_bytes()
+        open_text = ping[:ping.index(b'"params"')]
         cases = [
             ("nested 100,000 deep", request_bytes(PLACEHOLDER=deep_params, params={"x": "PLACEHOLDER"}),
              "invalid_request"),
@@ -87,6 +89,7 @@ class HostileCommandFileTest(WorkerTest):
                                                                   "volume_db": 0.0}), "invalid_params"),
             ("larger than any request", request_bytes(params={"x": "BIG"}).replace(
                 b'"BIG"', b'"' + b"a" * protocol.MAX_DOCUMENT_BYTES + b'"'), "invalid_request"),
+            ("an open text of escaped quotes", open_text + b'"' + b'\\"' * 500000, "invalid_request"),
             ("not an object", b"[1, 2]", None),
             ("request id of 10,000 characters", request_bytes(request_id="a" * 10000), None),
             ("request id that is no text", request_bytes(REQUEST_ID='{"a":1}', request_id="REQUEST_ID"), None),
