@@ -889,9 +889,10 @@ def run_command(session, command, params):
 
 def usable_request_id(value):
     """A request id the worker can answer and remember: a text of 1 to 128
-    printable characters."""
+    printable characters that UTF-8 can write (JSON lets a request hold a lone
+    surrogate, which no result or answered-ids file could hold)."""
     return (isinstance(value, str) and 0 < len(value) <= MAX_REQUEST_ID_LENGTH
-            and not any(ord(ch) < 32 or ord(ch) == 127 for ch in value))
+            and not any(ord(ch) < 32 or ord(ch) == 127 or 0xD800 <= ord(ch) <= 0xDFFF for ch in value))
 
 
 class AnsweredIds(object):

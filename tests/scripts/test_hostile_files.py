@@ -93,6 +93,8 @@ class HostileCommandFileTest(WorkerTest):
             ("not an object", b"[1, 2]", None),
             ("request id of 10,000 characters", request_bytes(request_id="a" * 10000), None),
             ("request id that is no text", request_bytes(REQUEST_ID='{"a":1}', request_id="REQUEST_ID"), None),
+            ("request id that UTF-8 cannot write", request_bytes(REQUEST_ID='"id\\ud800"', request_id="REQUEST_ID"),
+             None),
         ]
         for label, data, code in cases:
             with self.subTest(label):
@@ -128,7 +130,7 @@ class HostileAnsweredIdsTest(WorkerTest):
             ("not UTF-8", b'{"request_ids": ["\xff"]}'),
             ("truncated", b'{"request_ids": ["ab'),
             ("not an object", b'["a"]'),
-            ("ids that are no usable texts", json.dumps({"request_ids": [5, None, "x" * 10000, {"a": 1}, ""]})
+            ("ids that are no usable texts", json.dumps({"request_ids": [5, None, "x" * 10000, {"a": 1}, "", "\ud800"]})
              .encode("utf-8")),
             ("a folder", None),
         ]
