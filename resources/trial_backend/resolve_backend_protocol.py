@@ -199,19 +199,32 @@ def document_bytes(document):
 
 
 def write_document(path, document):
-    """Writes the whole document to <path>.<pid>.tmp, flushes it to disk and
-    moves it onto path in one rename, so a reader sees the old file or the new
-    one, never a part."""
+    """Writes the whole document to <path>.tmp, flushes it to disk and moves it
+    onto path in one rename, so a reader sees the old file or the new one,
+    never a part.  One worker per user writes these files, so the temporary
+    name is fixed: a write killed before its rename leaves one file that the
+    next write of path takes over, not one more per run."""
     data = document_bytes(document)
     folder = os.path.dirname(path)
     if folder:
         os.makedirs(folder, exist_ok=True)
-    temporary = "%s.%d.tmp" % (path, os.getpid())
-    with open(temporary, "wb") as handle:
-        handle.write(data)
-        handle.flush()
-        os.fsync(handle.fileno())
-    _replace_with_retry(temporary, path)
+    temporary = path + ".tmp"
+    try:
+        with open(temporary, "wb") as handle:
+            handle.write(data)
+            handle.flush()
+            os.fsync(handle.fileno())
+        _replace_with_retry(temporary, path)
+    except BaseException:
+        _remove_quietly(temporary)
+        raise
+
+
+def _remove_quietly(path):
+    try:
+        os.remove(path)
+    except OSError:
+        pass
 
 
 def _replace_with_retry(source, target):
