@@ -432,22 +432,21 @@ def all_clips(root):
         folders.extend(values_of(folder.GetSubFolderList()))
 
 
-def clip_unique_id(clip):
-    """A Media Pool item's id: GetUniqueId (Resolve 18.5 and later), else
-    GetMediaId, else ""."""
-    for method in ("GetUniqueId", "GetMediaId"):
-        if has_method(clip, method):
-            value = _quietly(lambda: getattr(clip, method)())
-            if value:
-                return protocol.read_text(value)
-    return ""
-
-
 def unique_id(api_object):
-    """GetUniqueId of a timeline or a timeline item, "" where Resolve gives none."""
+    """GetUniqueId of a timeline, a timeline item or a folder, "" where Resolve
+    gives none."""
     if not has_method(api_object, "GetUniqueId"):
         return ""
     return protocol.read_text(_quietly(api_object.GetUniqueId))
+
+
+def clip_unique_id(clip):
+    """A Media Pool item's id: GetUniqueId (Resolve 18.5 and later), else
+    GetMediaId, which only Media Pool items have, else ""."""
+    uid = unique_id(clip)
+    if uid or not has_method(clip, "GetMediaId"):
+        return uid
+    return protocol.read_text(_quietly(clip.GetMediaId))
 
 
 def item_key(item):
@@ -765,7 +764,7 @@ def file_key(path):
 
 
 def folder_key(folder):
-    return clip_unique_id(folder) or protocol.read_text(folder.GetName())
+    return unique_id(folder) or protocol.read_text(folder.GetName())
 
 
 def import_carrier(session, carrier_path):
