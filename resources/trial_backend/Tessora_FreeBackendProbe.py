@@ -1054,14 +1054,13 @@ class Worker(object):
         request_id = document.get("request_id")
         if not usable_request_id(request_id) or request_id in self.answered:
             return
+        # Remembered before it runs: a request is never run twice, not even
+        # after a crash in the middle of it.  A stale one is never run at all.
+        self.answered.add(request_id)
         created_at = protocol.read_number(document.get("created_at"))
         age = self.clock() - created_at if created_at is not None else 0.0
         if age > protocol.STALE_REQUEST_SECONDS:
-            self.answered.add(request_id)
             return
-        # Remembered before it runs: a request is never run twice, not even
-        # after a crash in the middle of it.
-        self.answered.add(request_id)
         self.session.deadline = self.monotonic() + COMMAND_BUDGET_SECONDS - max(0.0, age)
         self.write_result(self.answer(request, created_at))
 
