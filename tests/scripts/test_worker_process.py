@@ -141,5 +141,19 @@ class WorkerProcessTest(TempFolderTest):
         self.assertTrue(self.state()["ok"])
 
 
+@unittest.skipUnless(sys.platform.startswith("linux"), "Resolve's Scripts folder of Linux")
+class LauncherFolderTest(TempFolderTest):
+    def test_without_its_own_path_the_launcher_looks_where_the_program_deploys(self):
+        deployed = self.path("home", ".local", "share", "DaVinciResolve", "Fusion", "Scripts")
+        os.makedirs(deployed)
+        launcher = os.path.join(deployed, "Tessora_FreeBackendLauncher.py")
+        shutil.copyfile(os.path.join(SCRIPTS_DIR, "Tessora_FreeBackendLauncher.py"), launcher)
+        # Neither the namespace nor sys.argv (here "-c") names the launcher.
+        code = "import runpy, sys; print(runpy.run_path(sys.argv[1])['script_folder']({}))"
+        found = subprocess.check_output([sys.executable, "-c", code, launcher], universal_newlines=True,
+                                        env=dict(os.environ, HOME=self.path("home")))
+        self.assertEqual(found.strip(), deployed)
+
+
 if __name__ == "__main__":
     unittest.main()
