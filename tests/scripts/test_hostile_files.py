@@ -11,7 +11,7 @@ import time
 import unittest
 import uuid
 
-from script_test_support import WorkerTest, project_fixture, protocol, read_json, write_wav
+from script_test_support import WorkerTest, project_fixture, protocol, read_json, write_command_file, write_wav
 
 DEEP = 100000
 
@@ -46,13 +46,6 @@ class HostileCommandFileTest(WorkerTest):
         WorkerTest.setUp(self)
         self.start_worker(project_fixture())
         self.sound = write_wav(self.path("boom.wav"))
-
-    def write_command_file(self, data):
-        path = os.path.join(self.state_dir, protocol.COMMAND_FILE_NAME)
-        temporary = path + ".tmp"
-        with open(temporary, "wb") as handle:
-            handle.write(data)
-        os.replace(temporary, path)
 
     def result(self):
         path = os.path.join(self.state_dir, protocol.RESULT_FILE_NAME)
@@ -98,7 +91,7 @@ class HostileCommandFileTest(WorkerTest):
         ]
         for label, data, code in cases:
             with self.subTest(label):
-                self.write_command_file(data)
+                write_command_file(self.state_dir, data)
                 printed = self.passes()
                 result = self.result()
                 if code is None:
