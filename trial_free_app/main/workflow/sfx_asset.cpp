@@ -28,11 +28,11 @@ std::string sfx_asset_id(const Json &payload, const std::filesystem::path &media
   return url_uuid5_hex(trimmed(path_to_text(canonical_path(media_file))));
 }
 
-std::map<std::string, size_t> sfx_positions_by_id(const Json &sfx_list) {
+std::map<std::string, size_t> sfx_positions_by_id(const Json *sfx_list) {
   std::map<std::string, size_t> positions;
-  if (sfx_list.is_array())
-    for (size_t i = 0; i < sfx_list.size(); ++i)
-      positions[asset_id_text(sfx_list[i])] = i;
+  if (sfx_list != nullptr && sfx_list->is_array())
+    for (size_t i = 0; i < sfx_list->size(); ++i)
+      positions[asset_id_text((*sfx_list)[i])] = i;
   return positions;
 }
 

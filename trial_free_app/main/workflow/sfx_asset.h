@@ -19,8 +19,8 @@ inline constexpr double DEFAULT_MARK_FPS = 24.0;
 std::string sfx_asset_id(const Json &payload, const std::filesystem::path &media_file);
 
 // Positions in the `sfx` list by id text; of several records with one id the last
-// one.
-std::map<std::string, size_t> sfx_positions_by_id(const Json &sfx_list);
+// one. None for an absent list (nullptr) or a value that is no list.
+std::map<std::string, size_t> sfx_positions_by_id(const Json *sfx_list);
 
 // The record a payload makes of `stored` (null for a new record): a copy, with the
 // payload's keys over the stored ones, then `id`, `asset_kind`, the kept volume, the

@@ -25,7 +25,7 @@ constexpr char MISSING_SOUND_TEXT[] = "找不到音效檔案：";
 class SfxImportRun {
 public:
   SfxImportRun(Json &store, std::vector<std::string> errors)
-      : store_(store), positions_(sfx_positions_by_id(store.value("sfx", Json::array()))), errors_(std::move(errors)) {}
+      : store_(store), positions_(sfx_positions_by_id(member(store, "sfx"))), errors_(std::move(errors)) {}
 
   void take(const Json &payload) {
     const std::string media_text = text_form(member(payload, "file_path"));
