@@ -1,7 +1,6 @@
 // The start to a shown window over a seeded store, against a bare Qt program that
 // shows and grabs a window of the same size; and one grid rebuild, against filling
 // the same lists with the same icons and cards directly.
-#include <cstdlib>
 #include <memory>
 
 #include <QApplication>
@@ -33,7 +32,7 @@ class Folders {
 public:
   Folders() {
     for (const char *name : {"TESSORA_TRIAL_DATA_DIR", "TESSORA_TRIAL_TEST_DIR", "LOCALAPPDATA", "APPDATA", "HOME"})
-      ::setenv(name, (root_.path() + "/" + name).toUtf8().constData(), 1);
+      qputenv(name, (root_.path() + "/" + name).toUtf8());
   }
 
 private:

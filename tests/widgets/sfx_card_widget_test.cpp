@@ -100,7 +100,8 @@ TEST(SfxCard, PathComponentFollowsThePlatformsSeparators) {
       {"sfx/a\\b.wav\\", true, "b"},       {"\\\\server\\share\\x.wav", true, "x"},       {"D:\\", true, ""},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(sfx_raw_name(Json{{"name", c.name}}, c.windows), c.stem) << c.name << (c.windows ? " windows" : "");
+    EXPECT_EQ(sfx_raw_name(Json{{"name", c.name}}, c.windows ? PathRules::windows : PathRules::posix), c.stem)
+        << c.name << (c.windows ? " windows" : "");
 }
 
 TEST(SfxCard, VolumeIsClampedRoundedAndDefaulted) {

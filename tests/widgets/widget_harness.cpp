@@ -8,7 +8,6 @@
 #include <QFrame>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -17,29 +16,6 @@
 #include "trial_free_app/main/widgets/window_title_bar.h"
 
 namespace nimbrel::testing {
-namespace {
-
-QFrame *asset_section(QWidget *parent, const QString &add_text, const QString &remove_text, AssetGridListWidget *&list,
-                      const char *list_name) {
-  auto *section = new QFrame(parent);
-  section->setObjectName("SectionFrame");
-  section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-  auto *layout = new QVBoxLayout(section);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(6);
-  auto *buttons = new QHBoxLayout();
-  buttons->setSpacing(6);
-  buttons->addWidget(new QPushButton(add_text, section));
-  buttons->addWidget(new QPushButton(remove_text, section));
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
-  list = new AssetGridListWidget(section);
-  configure_asset_list(list, list_name);
-  layout->addWidget(list, 1);
-  return section;
-}
-
-} // namespace
 
 HarnessWindow::HarnessWindow() {
   setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -59,8 +35,12 @@ HarnessWindow::HarnessWindow() {
   auto *column = new QWidget(central);
   column->setObjectName("ContentColumn");
   auto *column_layout = new QVBoxLayout(column);
-  column_layout->addWidget(asset_section(column, "加入字卡", "移除字卡", card_list, "CardAssetList"), 1);
-  column_layout->addWidget(asset_section(column, "加入音效", "移除音效", sfx_list, "SfxAssetList"), 1);
+  const AssetSection cards = build_asset_section(column, "加入字卡", "移除字卡", "CardAssetList");
+  const AssetSection effects = build_asset_section(column, "加入音效", "移除音效", "SfxAssetList");
+  card_list = cards.list;
+  sfx_list = effects.list;
+  column_layout->addWidget(cards.frame, 1);
+  column_layout->addWidget(effects.frame, 1);
   root->addWidget(column, 1);
   setCentralWidget(central);
 }

@@ -10,18 +10,19 @@ namespace {
 constexpr qsizetype DISPLAY_NAME_LIMIT = 11;
 constexpr qsizetype DISPLAY_NAME_KEPT = 8;
 
-bool is_separator(QChar c, bool windows_paths) { return c == u'/' || (windows_paths && c == u'\\'); }
+bool is_separator(QChar c, PathRules rules) { return c == u'/' || (rules == PathRules::windows && c == u'\\'); }
 
 // The last component of `path`; trailing separators and, on Windows, a drive
 // prefix ("C:") are no part of it.
-QString last_path_component(QString path, bool windows_paths) {
-  if (windows_paths && path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() && path.at(0).unicode() < 128)
+QString last_path_component(QString path, PathRules rules) {
+  if (rules == PathRules::windows && path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() &&
+      path.at(0).unicode() < 128)
     path.remove(0, 2);
   qsizetype end = path.size();
-  while (end > 0 && is_separator(path.at(end - 1), windows_paths))
+  while (end > 0 && is_separator(path.at(end - 1), rules))
     --end;
   qsizetype start = end;
-  while (start > 0 && !is_separator(path.at(start - 1), windows_paths))
+  while (start > 0 && !is_separator(path.at(start - 1), rules))
     --start;
   return path.mid(start, end - start);
 }
@@ -36,10 +37,10 @@ QString without_last_suffix(const QString &component) {
 
 } // namespace
 
-QString sfx_raw_name(const Json &asset, bool windows_paths) {
+QString sfx_raw_name(const Json &asset, PathRules rules) {
   const Json *name = member(asset, "name");
   const std::string text = is_set(name) ? text_form(name) : std::string("未命名音效");
-  return without_last_suffix(last_path_component(QString::fromStdString(text), windows_paths));
+  return without_last_suffix(last_path_component(QString::fromStdString(text), rules));
 }
 
 QString sfx_display_name(const QString &raw_name) {

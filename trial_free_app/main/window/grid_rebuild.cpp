@@ -13,6 +13,7 @@
 #include "trial_free_app/main/widgets/sfx_card_widget.h"
 #include "trial_free_app/main/window/main_window.h"
 #include "trial_free_app/main/window/sfx_record_completion.h"
+#include "trial_free_app/main/workflow/asset_selection.h"
 
 namespace nimbrel {
 namespace {
@@ -27,7 +28,8 @@ size_t record_count(const Json &store, const char *key) {
   return records != nullptr && records->is_array() ? records->size() : 0;
 }
 
-QString asset_id(const Json &record) { return QString::fromStdString(text_form(member(record, "id"))); }
+// The grid item carries the id text by which selections find the record again.
+QString asset_id(const Json &record) { return QString::fromStdString(asset_id_text(record)); }
 
 QListWidgetItem *card_item(const Json &card) {
   const Json *name = member(card, "name");

@@ -27,8 +27,9 @@ class WindowTitleBar;
 // The program's one top-level window: frameless and always on top, it owns the
 // in-memory store, the bridge client, both asset grids, the bottom bar and the state
 // of the insert shortcut. Its concerns live in files of their own beside this one:
-// construction, language, widget tree, grid rebuild, window state (tracks, selection
-// look, closing), edge resizing, and the asset workflow and shortcut methods.
+// construction, language, widget tree, grid rebuild, look and cell sizes (with the
+// resize that sizes them anew), window state (tracks, selection look, closing), edge
+// resizing, and the asset workflow and shortcut methods.
 //
 // Fields and methods are public: the workflow, the shortcut and the tests reach them
 // by these names. Every slot, timer callback and event override runs guarded, so an

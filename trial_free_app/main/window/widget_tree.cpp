@@ -73,26 +73,8 @@ void MainWindow::_build_ui() {
 std::tuple<QFrame *, AssetGridListWidget *, QPushButton *, QPushButton *>
 MainWindow::_build_asset_section(QWidget *parent, const QString &add_text, const QString &remove_text,
                                  const QString &object_name) {
-  auto *section = new QFrame(parent);
-  section->setObjectName("SectionFrame");
-  section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-  auto *layout = new QVBoxLayout(section);
-  layout->setContentsMargins(8, 8, 8, 8);
-  layout->setSpacing(6);
-
-  auto *buttons = new QHBoxLayout();
-  buttons->setSpacing(6);
-  auto *add_button = new QPushButton(add_text, section);
-  auto *remove_button = new QPushButton(remove_text, section);
-  buttons->addWidget(add_button);
-  buttons->addWidget(remove_button);
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
-
-  auto *list = new AssetGridListWidget(section);
-  configure_asset_list(list, object_name);
-  layout->addWidget(list, 1);
-  return {section, list, add_button, remove_button};
+  const AssetSection section = build_asset_section(parent, add_text, remove_text, object_name);
+  return {section.frame, section.list, section.add_button, section.remove_button};
 }
 
 void MainWindow::_build_bottom_bar(QWidget *parent, QVBoxLayout *root) {
@@ -116,19 +98,25 @@ void MainWindow::_build_bottom_bar(QWidget *parent, QVBoxLayout *root) {
   auto *tracks_layout = new QHBoxLayout(tracks);
   tracks_layout->setContentsMargins(0, 0, 0, 0);
   tracks_layout->setSpacing(2);
-  const int video_track = stored_track_value(store, "insert_video_track");
-  const int audio_track = stored_track_value(store, "insert_audio_track");
-  for (const auto &[caption, value] : {std::pair<QString, int>{"插入影片軌", video_track}, {"插入音軌", audio_track}}) {
-    auto *label = new QLabel(caption, tracks);
+  struct TrackBox {
+    QString caption;
+    int value;
+    QSpinBox *&spin;
+  };
+  // Both stored values are read, in this order, before either box is made.
+  const TrackBox boxes[] = {{"插入影片軌", stored_track_value(store, "insert_video_track"), insert_video_track_spin},
+                            {"插入音軌", stored_track_value(store, "insert_audio_track"), insert_audio_track_spin}};
+  for (const TrackBox &box : boxes) {
+    auto *label = new QLabel(box.caption, tracks);
     label->setObjectName("BottomInsertTrackLabel");
     tracks_layout->addWidget(label, 0, Qt::AlignVCenter);
     auto *spin = new QSpinBox(tracks);
     spin->setObjectName("BottomInsertTrackSpin");
     spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
     spin->setRange(MIN_TRACK, MAX_TRACK);
-    spin->setValue(value);
+    spin->setValue(box.value);
     spin->setAlignment(Qt::AlignCenter);
-    (caption == "插入影片軌" ? insert_video_track_spin : insert_audio_track_spin) = spin;
+    box.spin = spin;
     // Connected once the value is set: building the bar never saves the store.
     connect(spin, &QSpinBox::valueChanged, this, guarded_slot([this] { persist_track_settings(); }));
     tracks_layout->addWidget(spin, 0, Qt::AlignVCenter);

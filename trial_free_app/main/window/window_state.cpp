@@ -1,9 +1,8 @@
-// Track settings, the look of the sound-effect selection, closing and resizing.
+// Track settings, the look of the sound-effect selection, and closing.
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QListWidgetItem>
 #include <QSpinBox>
-#include <QTimer>
 
 #include "trial_free_app/main/core/unhandled_error.h"
 #include "trial_free_app/main/store/local_store.h"
@@ -41,11 +40,6 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     insert_hotkey->remove_native_hotkey_filter();
   });
   QMainWindow::closeEvent(event);
-}
-
-void MainWindow::resizeEvent(QResizeEvent *event) {
-  QMainWindow::resizeEvent(event);
-  guarded([&] { QTimer::singleShot(0, this, guarded_slot([this] { _refresh_grid_metrics(); })); });
 }
 
 } // namespace nimbrel
