@@ -56,10 +56,18 @@ std::string platform_description() {
 }
 
 std::optional<std::string> environment_value(const char *name) {
+#ifdef _WIN32
+  // getenv gives the ANSI code page there, which loses the characters outside it (a
+  // user name in another script, within APPDATA); Qt reads the wide value.
+  if (!qEnvironmentVariableIsSet(name))
+    return std::nullopt;
+  return qEnvironmentVariable(name).toStdString();
+#else
   const char *value = std::getenv(name);
   if (value == nullptr)
     return std::nullopt;
   return std::string(value);
+#endif
 }
 
 std::string trimmed_environment_value(const char *name) {
