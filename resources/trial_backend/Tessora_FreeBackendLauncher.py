@@ -22,6 +22,8 @@ def _deployed_folders():
     if sys.platform == "darwin":
         return [os.path.join(home, "Library", "Application Support", "Blackmagic Design", "DaVinci Resolve",
                              "Fusion", "Scripts")]
+    if not sys.platform.startswith("win"):
+        return [os.path.join(home, ".local", "share", "DaVinciResolve", "Fusion", "Scripts")]
     appdata = (os.environ.get("APPDATA") or "").strip()
     if not appdata:
         return []

@@ -432,22 +432,21 @@ def all_clips(root):
         folders.extend(values_of(folder.GetSubFolderList()))
 
 
-def clip_unique_id(clip):
-    """A Media Pool item's id: GetUniqueId (Resolve 18.5 and later), else
-    GetMediaId, else ""."""
-    for method in ("GetUniqueId", "GetMediaId"):
-        if has_method(clip, method):
-            value = _quietly(lambda: getattr(clip, method)())
-            if value:
-                return protocol.read_text(value)
-    return ""
-
-
 def unique_id(api_object):
-    """GetUniqueId of a timeline or a timeline item, "" where Resolve gives none."""
+    """GetUniqueId of a timeline, a timeline item or a folder, "" where Resolve
+    gives none."""
     if not has_method(api_object, "GetUniqueId"):
         return ""
     return protocol.read_text(_quietly(api_object.GetUniqueId))
+
+
+def clip_unique_id(clip):
+    """A Media Pool item's id: GetUniqueId (Resolve 18.5 and later), else
+    GetMediaId, which only Media Pool items have, else ""."""
+    uid = unique_id(clip)
+    if uid or not has_method(clip, "GetMediaId"):
+        return uid
+    return protocol.read_text(_quietly(clip.GetMediaId))
 
 
 def item_key(item):
@@ -765,7 +764,7 @@ def file_key(path):
 
 
 def folder_key(folder):
-    return clip_unique_id(folder) or protocol.read_text(folder.GetName())
+    return unique_id(folder) or protocol.read_text(folder.GetName())
 
 
 def import_carrier(session, carrier_path):
@@ -889,9 +888,10 @@ def run_command(session, command, params):
 
 def usable_request_id(value):
     """A request id the worker can answer and remember: a text of 1 to 128
-    printable characters."""
+    printable characters that UTF-8 can write (JSON lets a request hold a lone
+    surrogate, which no result or answered-ids file could hold)."""
     return (isinstance(value, str) and 0 < len(value) <= MAX_REQUEST_ID_LENGTH
-            and not any(ord(ch) < 32 or ord(ch) == 127 for ch in value))
+            and not any(ord(ch) < 32 or ord(ch) == 127 or 0xD800 <= ord(ch) <= 0xDFFF for ch in value))
 
 
 class AnsweredIds(object):
@@ -1054,14 +1054,13 @@ class Worker(object):
         request_id = document.get("request_id")
         if not usable_request_id(request_id) or request_id in self.answered:
             return
+        # Remembered before it runs: a request is never run twice, not even
+        # after a crash in the middle of it.  A stale one is never run at all.
+        self.answered.add(request_id)
         created_at = protocol.read_number(document.get("created_at"))
         age = self.clock() - created_at if created_at is not None else 0.0
         if age > protocol.STALE_REQUEST_SECONDS:
-            self.answered.add(request_id)
             return
-        # Remembered before it runs: a request is never run twice, not even
-        # after a crash in the middle of it.
-        self.answered.add(request_id)
         self.session.deadline = self.monotonic() + COMMAND_BUDGET_SECONDS - max(0.0, age)
         self.write_result(self.answer(request, created_at))
 

@@ -159,14 +159,18 @@ def parse_document(data):
     return document
 
 
-_JSON_STRING = re.compile(r'"[^"\\]*(?:\\.[^"\\]*)*"', re.DOTALL)
-_JSON_BRACKET = re.compile(r"[\[\]{}]")
+# A text, or a bracket.  The closing quote of a text is optional: a text left
+# open runs to the end of the data, so that no text is scanned from every one of
+# its quotes again (an open text of escaped quotes would take hours).
+_JSON_TOKEN = re.compile(r'"[^"\\]*(?:\\.[^"\\]*)*"?|[\[\]{}]', re.DOTALL)
 
 
 def _check_nesting(text):
     """Refuses nesting deeper than MAX_NESTING before the parser recurses."""
     depth = 0
-    for match in _JSON_BRACKET.finditer(_JSON_STRING.sub("", text)):
+    for match in _JSON_TOKEN.finditer(text):
+        if match.group()[0] == '"':
+            continue
         if match.group() in "[{":
             depth += 1
             if depth > MAX_NESTING:
@@ -195,19 +199,32 @@ def document_bytes(document):
 
 
 def write_document(path, document):
-    """Writes the whole document to <path>.<pid>.tmp, flushes it to disk and
-    moves it onto path in one rename, so a reader sees the old file or the new
-    one, never a part."""
+    """Writes the whole document to <path>.tmp, flushes it to disk and moves it
+    onto path in one rename, so a reader sees the old file or the new one,
+    never a part.  One worker per user writes these files, so the temporary
+    name is fixed: a write killed before its rename leaves one file that the
+    next write of path takes over, not one more per run."""
     data = document_bytes(document)
     folder = os.path.dirname(path)
     if folder:
         os.makedirs(folder, exist_ok=True)
-    temporary = "%s.%d.tmp" % (path, os.getpid())
-    with open(temporary, "wb") as handle:
-        handle.write(data)
-        handle.flush()
-        os.fsync(handle.fileno())
-    _replace_with_retry(temporary, path)
+    temporary = path + ".tmp"
+    try:
+        with open(temporary, "wb") as handle:
+            handle.write(data)
+            handle.flush()
+            os.fsync(handle.fileno())
+        _replace_with_retry(temporary, path)
+    except BaseException:
+        _remove_quietly(temporary)
+        raise
+
+
+def _remove_quietly(path):
+    try:
+        os.remove(path)
+    except OSError:
+        pass
 
 
 def _replace_with_retry(source, target):

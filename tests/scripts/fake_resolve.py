@@ -777,6 +777,8 @@ class FakeResolve(FakeObject):
         self.failing = dict(fixture.get("failing_methods", {}))
         self.raising = set(fixture.get("raising_methods", []))
         self.delays = dict(fixture.get("delayed_methods", {}))
+        # How a delayed call waits: a test may pass its own clock's advance instead.
+        self.sleep = fixture.get("sleep", time.sleep)
         self.refused = []  # "Kind.Method: why" of every refused call
         project = fixture.get("project", {})
         self.project = FakeProject(self, project, base_folder) if project is not None else None
@@ -808,7 +810,8 @@ class FakeResolve(FakeObject):
         if why:
             self.refused.append("%s: %s" % (label, why))
             raise UndocumentedCall("%s %s" % (label, why))
-        time.sleep(self.delays.get(label, 0.0))
+        if label in self.delays:
+            self.sleep(self.delays[label])
         if label in self.raising:
             raise RuntimeError("lost connection to Resolve")
         if label in self.failing:

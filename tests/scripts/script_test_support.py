@@ -43,12 +43,17 @@ def write_request(folder, command, params=None, request_id=None, created_at=None
         "params": params if params is not None else {},
         "created_at": time.time() if created_at is None else created_at,
     }
+    write_command_file(folder, json.dumps(request, ensure_ascii=False, separators=(",", ":")).encode("utf-8"))
+    return request
+
+
+def write_command_file(folder, data):
+    """The command file replaced whole by one rename, as the program does."""
     path = os.path.join(folder, protocol.COMMAND_FILE_NAME)
     temporary = path + ".%d.tmp" % os.getpid()
-    with open(temporary, "w", encoding="utf-8") as handle:
-        handle.write(json.dumps(request, ensure_ascii=False, separators=(",", ":")))
+    with open(temporary, "wb") as handle:
+        handle.write(data)
     os.replace(temporary, path)
-    return request
 
 
 def read_json(path):

@@ -58,10 +58,10 @@ class SelectedAudioTest(WorkerTest):
 
 
 class ExportCardsTest(WorkerTest):
-    def export(self, clips, page="edit", **fixture_extra):
+    def export(self, clips, page="edit", worker_options=None, **fixture_extra):
         fixture = project_fixture(clips)
         fixture.update(page=page, **fixture_extra)
-        self.start_worker(fixture)
+        self.start_worker(fixture, **(worker_options or {}))
         self.output_dir = self.path("card_imports", "20240101_120000_abcdef12")
         return self.run_ok("export_selected_cards", {"output_dir": self.output_dir, "carrier_drb_path": CARRIER_PATH})
 
@@ -124,9 +124,16 @@ class ExportCardsTest(WorkerTest):
         self.addCleanup(setattr, probe, "COMMAND_BUDGET_SECONDS", probe.COMMAND_BUDGET_SECONDS)
         probe.COMMAND_BUDGET_SECONDS = budget
         names = ["Card %02d" % number for number in range(12)]
-        started = time.monotonic()
-        result = self.export([title_clip(name, name) for name in names], delayed_methods={"Timeline.Export": 0.2})
-        self.assertLess(time.monotonic() - started, budget)
+        # Each export takes 0.2 s of a clock of the test's own, so the machine's load
+        # cannot move the result.
+        clock = [0.0]
+
+        def advance(seconds):
+            clock[0] += seconds
+
+        result = self.export([title_clip(name, name) for name in names], delayed_methods={"Timeline.Export": 0.2},
+                             sleep=advance, worker_options={"monotonic": lambda: clock[0]})
+        self.assertLess(clock[0], budget)
         exported = [card["name"] for card in result["cards"]]
         self.assertEqual(exported, names[:len(exported)])
         self.assertGreaterEqual(len(exported), 2)

@@ -11,7 +11,7 @@ import time
 import unittest
 import uuid
 
-from script_test_support import WorkerTest, project_fixture, protocol, read_json, write_wav
+from script_test_support import WorkerTest, project_fixture, protocol, read_json, write_command_file, write_wav
 
 DEEP = 100000
 
@@ -47,13 +47,6 @@ class HostileCommandFileTest(WorkerTest):
         self.start_worker(project_fixture())
         self.sound = write_wav(self.path("boom.wav"))
 
-    def write_command_file(self, data):
-        path = os.path.join(self.state_dir, protocol.COMMAND_FILE_NAME)
-        temporary = path + ".tmp"
-        with open(temporary, "wb") as handle:
-            handle.write(data)
-        os.replace(temporary, path)
-
     def result(self):
         path = os.path.join(self.state_dir, protocol.RESULT_FILE_NAME)
         if not os.path.exists(path):
@@ -74,6 +67,8 @@ class HostileCommandFileTest(WorkerTest):
         deep_params = "[" * DEEP + "]" * DEEP
         whole = request_bytes("insert_audio", {"file_path": self.sound, "track_index": 1, "volume_db": 0.0})
         relative = os.path.relpath(self.sound)
+        ping = request_bytes()
+        open_text = ping[:ping.index(b'"params"')]
         cases = [
             ("nested 100,000 deep", request_bytes(PLACEHOLDER=deep_params, params={"x": "PLACEHOLDER"}),
              "invalid_request"),
@@ -87,13 +82,16 @@ class HostileCommandFileTest(WorkerTest):
                                                                   "volume_db": 0.0}), "invalid_params"),
             ("larger than any request", request_bytes(params={"x": "BIG"}).replace(
                 b'"BIG"', b'"' + b"a" * protocol.MAX_DOCUMENT_BYTES + b'"'), "invalid_request"),
+            ("an open text of escaped quotes", open_text + b'"' + b'\\"' * 500000, "invalid_request"),
             ("not an object", b"[1, 2]", None),
             ("request id of 10,000 characters", request_bytes(request_id="a" * 10000), None),
             ("request id that is no text", request_bytes(REQUEST_ID='{"a":1}', request_id="REQUEST_ID"), None),
+            ("request id that UTF-8 cannot write", request_bytes(REQUEST_ID='"id\\ud800"', request_id="REQUEST_ID"),
+             None),
         ]
         for label, data, code in cases:
             with self.subTest(label):
-                self.write_command_file(data)
+                write_command_file(self.state_dir, data)
                 printed = self.passes()
                 result = self.result()
                 if code is None:
@@ -125,7 +123,7 @@ class HostileAnsweredIdsTest(WorkerTest):
             ("not UTF-8", b'{"request_ids": ["\xff"]}'),
             ("truncated", b'{"request_ids": ["ab'),
             ("not an object", b'["a"]'),
-            ("ids that are no usable texts", json.dumps({"request_ids": [5, None, "x" * 10000, {"a": 1}, ""]})
+            ("ids that are no usable texts", json.dumps({"request_ids": [5, None, "x" * 10000, {"a": 1}, "", "\ud800"]})
              .encode("utf-8")),
             ("a folder", None),
         ]

@@ -12,7 +12,7 @@ import time
 import unittest
 
 from script_test_support import (HERE, SCRIPTS_DIR, TempFolderTest, audio_clip, project_fixture, protocol, read_json,
-                                 title_clip, write_request, write_wav)
+                                 title_clip, write_command_file, write_request, write_wav)
 
 RUNNER = os.path.join(HERE, "run_fake_worker.py")
 DEPLOYED_NAMES = ["Tessora_FreeBackendProbe.scriptlib", "Tessora_FreeBackendLauncher.py",
@@ -119,10 +119,7 @@ class WorkerProcessTest(TempFolderTest):
         text = json.dumps({"schema": protocol.SCHEMA, "request_id": request_id, "command": "ping", "params": {}},
                           separators=(",", ":"))
         truncated = text[:text.index('"params"') + 5].encode("utf-8")
-        path = os.path.join(self.state_dir, protocol.COMMAND_FILE_NAME)
-        with open(path + ".tmp", "wb") as handle:
-            handle.write(truncated)
-        os.replace(path + ".tmp", path)
+        write_command_file(self.state_dir, truncated)
         self.assertEqual(wait_for(lambda: self.claim_result(request_id))["error_code"], "invalid_request")
         request = write_request(self.state_dir, "ping")
         self.assertTrue(wait_for(lambda: self.claim_result(request["request_id"]))["ok"])
@@ -139,6 +136,20 @@ class WorkerProcessTest(TempFolderTest):
         self.assertFalse(os.path.exists(self.path("second_calls.json")))
         self.assertIsNone(first.poll())
         self.assertTrue(self.state()["ok"])
+
+
+@unittest.skipUnless(sys.platform.startswith("linux"), "Resolve's Scripts folder of Linux")
+class LauncherFolderTest(TempFolderTest):
+    def test_without_its_own_path_the_launcher_looks_where_the_program_deploys(self):
+        deployed = self.path("home", ".local", "share", "DaVinciResolve", "Fusion", "Scripts")
+        os.makedirs(deployed)
+        launcher = os.path.join(deployed, "Tessora_FreeBackendLauncher.py")
+        shutil.copyfile(os.path.join(SCRIPTS_DIR, "Tessora_FreeBackendLauncher.py"), launcher)
+        # Neither the namespace nor sys.argv (here "-c") names the launcher.
+        code = "import runpy, sys; print(runpy.run_path(sys.argv[1])['script_folder']({}))"
+        found = subprocess.check_output([sys.executable, "-c", code, launcher], universal_newlines=True,
+                                        env=dict(os.environ, HOME=self.path("home")))
+        self.assertEqual(found.strip(), deployed)
 
 
 if __name__ == "__main__":

@@ -2,12 +2,14 @@
 """The worker's side of the file protocol: state, requests run once, results."""
 
 import os
+import subprocess
+import sys
 import threading
 import time
 import unittest
 
-from script_test_support import (WorkerTest, TempFolderTest, audio_clip, fake_resolve, probe, project_fixture,
-                                 protocol, read_json, write_request, write_wav)
+from script_test_support import (SCRIPTS_DIR, WorkerTest, TempFolderTest, audio_clip, fake_resolve, probe,
+                                 project_fixture, protocol, read_json, write_request, write_wav)
 
 
 class StateFileTest(WorkerTest):
@@ -245,6 +247,22 @@ class WholeFileTest(TempFolderTest):
         self.assertEqual(failures[:1], [])
         self.assertGreater(len(set(seen)), 1)
         self.assertEqual(os.listdir(self.folder), ["free_backend_probe_result.json"])
+
+    def test_killed_or_refused_writes_leave_no_temporary_files(self):
+        target = self.path(protocol.ANSWERED_FILE_NAME)
+        # Each run dies between writing its temporary file and the rename.
+        killed_write = ("import os, sys; sys.path.insert(0, sys.argv[1]); import resolve_backend_protocol as p; "
+                        "p._replace_with_retry = lambda *names: os._exit(9); "
+                        "p.write_document(sys.argv[2], {'request_ids': ['a']})")
+        for _ in range(3):
+            self.assertEqual(subprocess.call([sys.executable, "-c", killed_write, SCRIPTS_DIR, target]), 9)
+        protocol.write_document(target, {"request_ids": ["b"]})
+        self.assertEqual(os.listdir(self.folder), [protocol.ANSWERED_FILE_NAME])
+        os.remove(target)
+        os.mkdir(target)  # a rename that cannot happen
+        with self.assertRaises(OSError):
+            protocol.write_document(target, {"request_ids": ["c"]})
+        self.assertEqual(os.listdir(self.folder), [protocol.ANSWERED_FILE_NAME])
 
 
 if __name__ == "__main__":
