@@ -1,7 +1,9 @@
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -92,22 +94,58 @@ TEST(StoreLoading, FallsBackAndRestoresInADataFolderWhoseNameIsNotUtf8) {
   fs::remove_all(data); // a name the temporary folder's own clean-up cannot remove
 }
 
+// Process ids above the largest that Linux hands out: no process holds them.
+constexpr const char *DEAD_PIDS[] = {"4194305", "4194400", "4999999"};
+
 TEST(StoreLoading, TemporaryFilesOfAKilledRunAreRemoved) {
   testing::IsolatedFolders folders;
   const fs::path main_file = local_store_path();
   write_text_file(last_good_store_path(main_file), LAST_GOOD_TEXT);
   write_text_file(main_file, LAST_GOOD_TEXT);
-  for (const char *name : {"trial_assets.json.4242.tmp", "trial_assets.last_good.json.7.tmp",
-                           "trial_assets.json.broken-20250101_000000.99.tmp", "trial_assets.json.4242.tmp.keep",
-                           "trial_assets.json.x1.tmp", "notes.json.4242.tmp"})
+  const std::string pid = DEAD_PIDS[0];
+  const std::vector<std::string> names = {"trial_assets.json." + pid + ".tmp",
+                                          "trial_assets.last_good.json." + std::string(DEAD_PIDS[1]) + ".tmp",
+                                          "trial_assets.json.broken-20250101_000000." + std::string(DEAD_PIDS[2]) +
+                                              ".tmp",
+                                          "trial_assets.json." + pid + ".tmp.keep",
+                                          "trial_assets.json.x1.tmp",
+                                          "notes.json." + pid + ".tmp",
+                                          "trial_assets.json.99999999999999999999.tmp"};
+  for (const std::string &name : names)
     write_text_file(folders.data() / name, "{\"cards\":[");
   fs::create_directories(folders.data() / "trial_assets.json.5.tmp" / "inside");
 
   EXPECT_EQ(load_local_store(), validated_store_from_path(main_file));
-  EXPECT_EQ(
-      folder_entries(folders.data()),
-      (std::vector<std::string>{"notes.json.4242.tmp", "trial_assets.json", "trial_assets.json.4242.tmp.keep",
-                                "trial_assets.json.5.tmp", "trial_assets.json.x1.tmp", "trial_assets.last_good.json"}));
+  EXPECT_EQ(folder_entries(folders.data()),
+            (std::vector<std::string>{"notes.json." + pid + ".tmp", "trial_assets.json",
+                                      "trial_assets.json." + pid + ".tmp.keep", "trial_assets.json.5.tmp",
+                                      "trial_assets.json.x1.tmp", "trial_assets.last_good.json"}));
+}
+
+// A second instance of the program may be between writing its temporary file and
+// renaming it: a start never takes that file away.
+TEST(StoreLoading, KeepsTheTemporaryFilesOfARunningProcess) {
+  testing::IsolatedFolders folders;
+  const fs::path main_file = local_store_path();
+  write_text_file(main_file, LAST_GOOD_TEXT);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  const std::string live = std::to_string(child);
+  const std::vector<std::string> kept = {"trial_assets.json." + live + ".tmp",
+                                         "trial_assets.last_good.json." + live + ".tmp"};
+  for (const std::string &name : kept)
+    write_text_file(folders.data() / name, LAST_GOOD_TEXT);
+  write_text_file(process_temp_path(main_file), "left by an earlier process under this id");
+
+  const Json loaded = load_local_store();
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(loaded, validated_store_from_path(main_file));
+  EXPECT_EQ(folder_entries(folders.data()), (std::vector<std::string>{"trial_assets.json", kept[0], kept[1]}));
 }
 
 TEST(StoreLoading, ReadsTheMainFile) {

@@ -8,8 +8,15 @@
 #include "trial_free_app/common/values.h"
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <process.h>
+#include <windows.h>
 #else
+#include <cerrno>
+#include <csignal>
+#include <limits>
 #include <unistd.h>
 #endif
 
@@ -23,6 +30,24 @@ int64_t current_process_id() {
 #endif
 }
 
+bool is_process_running(int64_t process_id) {
+#ifdef _WIN32
+  if (process_id <= 0 || process_id > static_cast<int64_t>(MAXDWORD))
+    return false;
+  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process_id));
+  if (process == nullptr)
+    return ::GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD status = 0;
+  const bool running = ::GetExitCodeProcess(process, &status) && status == STILL_ACTIVE;
+  ::CloseHandle(process);
+  return running;
+#else
+  if (process_id <= 0 || process_id > std::numeric_limits<pid_t>::max())
+    return false;
+  return ::kill(static_cast<pid_t>(process_id), 0) == 0 || errno == EPERM;
+#endif
+}
+
 std::string host_name() { return QSysInfo::machineHostName().toStdString(); }
 
 std::string platform_description() {
@@ -31,10 +56,18 @@ std::string platform_description() {
 }
 
 std::optional<std::string> environment_value(const char *name) {
+#ifdef _WIN32
+  // getenv gives the ANSI code page there, which loses the characters outside it (a
+  // user name in another script, within APPDATA); Qt reads the wide value.
+  if (!qEnvironmentVariableIsSet(name))
+    return std::nullopt;
+  return qEnvironmentVariable(name).toStdString();
+#else
   const char *value = std::getenv(name);
   if (value == nullptr)
     return std::nullopt;
   return std::string(value);
+#endif
 }
 
 std::string trimmed_environment_value(const char *name) {

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "trial_free_app/tamsel/tamsel_export.h"
+
 // The time the command client reads and waits on, in seconds; tests give a clock of
 // their own, so the client's waits do not depend on the machine's load.
 namespace nimbrel {
@@ -13,6 +15,6 @@ struct ClientClock {
 };
 
 // The steady clock, the thread's sleep and the system clock.
-ClientClock system_client_clock();
+TAMSEL_API ClientClock system_client_clock();
 
 } // namespace nimbrel

@@ -68,7 +68,9 @@ void TrialTamsel::_write_json_atomic(const fs::path &path, const Json &payload) 
   const std::string text = json_compact(payload);
   if (path.has_parent_path())
     create_folders(path.parent_path());
-  write_file_atomically(path, text);
+  // A request lives only as long as the call that waits for its answer: the scripts
+  // must find it whole, but no call waits on the disk for it.
+  write_file_atomically(path, text, Durability::atomic_only);
 }
 
 bool TrialTamsel::_state_matches_free_backend(const BackendState &state) { return is_compatible_state(state); }

@@ -24,8 +24,8 @@ Json validated_store_from_path(const std::filesystem::path &path);
 // "<main>.broken-<yyyyMMdd_HHmmss>", then the copy's bytes replace it in one rename.
 // Without a main file a readable copy is loaded and restores the main file; without
 // either, the defaults. Temporary files of the store that a killed run left are
-// removed first. RuntimeError (STORE_LOAD_ERROR_TEXT, the copy's failure nested) when
-// the main file and the copy both cannot be read.
+// removed first (those of a process still running stay). RuntimeError (STORE_LOAD_ERROR_TEXT, the copy's failure
+// nested) when the main file and the copy both cannot be read.
 Json load_local_store();
 
 // Writes the whole document and refreshes the last-good copy, each through a

@@ -1,8 +1,13 @@
+#include <cstdint>
+#include <limits>
+#include <optional>
+
 #include <QDateTime>
 
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/core/event_text.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
@@ -118,20 +123,31 @@ void record_main_failure(const fs::path &main_file, const std::exception &error)
                       Json{{"path", event_text(path_to_text(main_file))}, {"exception", event_text(error.what())}});
 }
 
-// "<main name>.<pid>.tmp", "<copy name>.<pid>.tmp" or "<main name>.broken-<...>.<pid>.tmp"
-// (the copy kept aside while it is written).
-bool is_store_temp_name(const std::string &name, const std::string &main_name, const std::string &copy_name) {
+// The process id in "<main name>.<pid>.tmp", "<copy name>.<pid>.tmp" or
+// "<main name>.broken-<...>.<pid>.tmp" (the copy kept aside while it is written); nullopt
+// for any other name.
+std::optional<int64_t> store_temp_owner(const std::string &name, const std::string &main_name,
+                                        const std::string &copy_name) {
   const std::string suffix = ".tmp";
   if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return false;
+    return std::nullopt;
   const std::string stem = name.substr(0, name.size() - suffix.size());
   const size_t dot = stem.rfind('.');
   if (dot == std::string::npos || dot + 1 == stem.size() ||
       stem.find_first_not_of("0123456789", dot + 1) != std::string::npos)
-    return false;
+    return std::nullopt;
   const std::string target = stem.substr(0, dot);
-  return target == main_name || target == copy_name || target.rfind(main_name + ".broken-", 0) == 0;
+  if (target != main_name && target != copy_name && target.rfind(main_name + ".broken-", 0) != 0)
+    return std::nullopt;
+  const std::string digits = stem.substr(dot + 1);
+  // No process id has 19 digits: such a file belongs to no running process.
+  return digits.size() > 18 ? std::numeric_limits<int64_t>::max() : std::stoll(digits);
 }
+
+// A temporary file whose process is still running may be in the middle of that
+// process's save (a second instance of the program): it stays. This process has no
+// save under way while it loads, so a file under its own id is a leftover.
+bool is_abandoned(int64_t owner) { return owner == current_process_id() || !is_process_running(owner); }
 
 // Temporary files of the store that a killed run left behind. Best effort: a folder
 // that cannot be listed keeps them.
@@ -142,8 +158,10 @@ void remove_leftover_temp_files(const fs::path &main_file) noexcept {
     std::error_code error;
     for (fs::directory_iterator it(main_file.parent_path(), error), end; !error && it != end; it.increment(error)) {
       std::error_code ignored;
-      if (it->is_regular_file(ignored) && !it->is_symlink(ignored) &&
-          is_store_temp_name(path_to_text(it->path().filename()), main_name, copy_name))
+      if (!it->is_regular_file(ignored) || it->is_symlink(ignored))
+        continue;
+      const auto owner = store_temp_owner(path_to_text(it->path().filename()), main_name, copy_name);
+      if (owner && is_abandoned(*owner))
         fs::remove(it->path(), ignored);
     }
   } catch (...) {
