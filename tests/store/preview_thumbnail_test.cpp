@@ -32,8 +32,9 @@ QImage picture_of(QColor color) {
 // The picture as the grids scaled it from the full picture before there were thumbnails.
 QImage scaled_directly(const fs::path &picture) {
   const QImage full(path_to_qstring(picture));
-  return QPixmap::fromImage(full).scaled(full.size().scaled(CELL, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation).toImage();
+  return QPixmap::fromImage(full)
+      .scaled(full.size().scaled(CELL, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+      .toImage();
 }
 
 QImage as_shown(const QImage &image) { return QPixmap::fromImage(image).toImage(); }
@@ -102,8 +103,8 @@ TEST_F(Thumbnails, ABrokenOrForeignThumbnailIsMadeAgain) {
     foreign.save(path_to_qstring(thumbnail));
     return read_file_bytes(thumbnail);
   }();
-  for (const std::string &bytes : {whole.substr(0, whole.size() / 2), std::string("not a picture"), foreign_bytes,
-                                   std::string()}) {
+  for (const std::string &bytes :
+       {whole.substr(0, whole.size() / 2), std::string("not a picture"), foreign_bytes, std::string()}) {
     write_file_atomically(thumbnail, bytes);
     EXPECT_EQ(as_shown(fitted()), scaled_directly(picture));
     EXPECT_EQ(read_file_bytes(thumbnail), whole);
@@ -123,7 +124,8 @@ TEST_F(Thumbnails, NothingIsWrittenForSmallPicturesReadOnlyFoldersOrUnreadablePi
   testing::write_text_file(folder / "broken.png", "\x89PNG\r\n\x1a\n garbage");
   EXPECT_TRUE(fitted_picture(folder / "broken.png", CELL, {}).isNull());
   EXPECT_TRUE(fitted_picture(folder / "missing.png", CELL, {}).isNull());
-  EXPECT_EQ(testing::folder_entries(folder.path()), (std::vector<std::string>{"broken.png", "card_1.png", "small.png"}));
+  EXPECT_EQ(testing::folder_entries(folder.path()),
+            (std::vector<std::string>{"broken.png", "card_1.png", "small.png"}));
 }
 
 } // namespace

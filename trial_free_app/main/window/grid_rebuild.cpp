@@ -55,8 +55,8 @@ QListWidgetItem *card_item(const Json &card, const AssetFolders &folders, const 
   auto *item = new QListWidgetItem(is_set(name) ? QString::fromStdString(text_form(name)) : UNNAMED_CARD_TEXT);
   item->setData(Qt::UserRole, asset_id(card));
   item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  const fs::path picture = readable_card_preview_path(
-      card, remap_preview_path(card, false, folders.baseline_previews), folders.read_only_previews);
+  const fs::path picture = readable_card_preview_path(card, remap_preview_path(card, false, folders.baseline_previews),
+                                                      folders.read_only_previews);
   if (const QSize size = picture_size(picture); size.isValid() && !size.isEmpty())
     item->setIcon(lazy_picture_icon(picture, size, read_only));
   return item;
