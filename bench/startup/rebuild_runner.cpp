@@ -14,8 +14,8 @@
 #include <QListWidgetItem>
 #include <QTimer>
 
+#include "trial_free_app/main/app/program_entry.h"
 #include "trial_free_app/main/core/process_arguments.h"
-#include "trial_free_app/main/core/startup.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/window/main_window.h"
 
