@@ -13,6 +13,7 @@
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/main/app/program_entry.h"
 #include "trial_free_app/main/core/message_box.h"
 #include "trial_free_app/main/core/process_arguments.h"
 #include "trial_free_app/main/core/unhandled_error.h"

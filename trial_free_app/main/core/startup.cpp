@@ -1,7 +1,6 @@
 #include "trial_free_app/main/core/startup.h"
 
 #include <string>
-#include <thread>
 
 #include <QIcon>
 #include <QTimer>
@@ -19,8 +18,6 @@
 #include "trial_free_app/main/core/runtime_event_log.h"
 #include "trial_free_app/main/core/screenshot_mode.h"
 #include "trial_free_app/main/core/unhandled_error.h"
-#include "trial_free_app/main/window/main_window.h"
-#include "trial_free_app/tamsel/backend_deployment.h"
 
 namespace nimbrel {
 namespace {
@@ -128,11 +125,6 @@ int run_startup(const StartupSteps &steps) {
 
 } // namespace
 
-StartupSteps default_startup_steps() {
-  return {&install_trial_backend, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
-          [] { return std::unique_ptr<QWidget>(std::make_unique<MainWindow>()); }};
-}
-
 int run_main(const StartupSteps &steps) {
   try {
     return run_startup(steps);
@@ -141,7 +133,5 @@ int run_main(const StartupSteps &steps) {
     return UNHANDLED_ERROR_STATUS;
   }
 }
-
-int main() { return run_main(default_startup_steps()); }
 
 } // namespace nimbrel
