@@ -10,6 +10,7 @@
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/core/display_platform.h"
 #include "trial_free_app/main/core/event_text.h"
 #include "trial_free_app/main/core/guarded_application.h"
 #include "trial_free_app/main/core/legacy_migration.h"
@@ -103,6 +104,8 @@ int run_startup(const StartupSteps &steps) {
   const std::vector<std::string> &arguments = process_argument_texts();
   write_runtime_event("application_start", Json{{"arguments", arguments}});
   const bool render_mode = is_render_mode(arguments);
+  if (!choose_display_platform(render_mode, arguments))
+    return NO_DISPLAY_STATUS;
   const auto unattended_boxes = render_mode ? boxes_on_standard_error() : nullptr;
 
   const RememberedError data_failure = prepare_data_folders();
