@@ -7,6 +7,7 @@
 
 #include "tests/support/logged_events.h"
 #include "tests/support/test_env.h"
+#include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/paths.h"
 
 namespace nimbrel {
@@ -157,6 +158,71 @@ TEST(Ostrand, ASecondStartOnARunningProgramsDataFolderEndsWithOne) {
   EXPECT_TRUE(third.exited_normally);
   EXPECT_EQ(third.status, 0) << third.error_output;
   EXPECT_EQ(picture_size(dir / "shot.png"), QSize(520, 720));
+}
+
+// Plants a FIFO, or a link to `outside`, at `path`.
+void plant(const fs::path &path, bool fifo, const fs::path &outside) {
+  fs::create_directories(path.parent_path());
+  if (fifo)
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  else
+    fs::create_symlink(outside, path);
+}
+
+// What stands at the event log and at every temporary name of the start never holds
+// the start nor is written through: the start
+// finishes and the planted links' target keeps its bytes. The temporary names are
+// fixed for the run, so that something can stand at every one of them.
+TEST(Ostrand, FifosAndLinksAtTheNamesItWritesNeverHoldOrRedirectTheStart) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifos" : "links");
+    TempDir dir;
+    const fs::path data = dir / "data", log = dir / "log", outside = dir / "outside.txt";
+    testing::write_text_file(outside, "outside");
+    testing::write_text_file(data / "trial_assets.last_good.json", R"({"cards": [], "sfx": []})");
+    for (const fs::path &name :
+         {log / "Tessora_trial_test.log", testing::FixedTemporaryNames::of(log / "Tessora_trial_LATEST_RESULT.json"),
+          testing::FixedTemporaryNames::of(data / "trial_assets.json"),
+          testing::FixedTemporaryNames::of(data / "trial_assets.last_good.json")})
+      plant(name, fifo, outside);
+
+    const Finished run = run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                                     {{"TESSORA_TRIAL_DATA_DIR", text(data)},
+                                      {"TESSORA_TRIAL_TEST_DIR", text(log)},
+                                      {FIXED_TEMPORARY_TOKEN_VARIABLE, "fixed"}});
+    EXPECT_TRUE(run.exited_normally);
+    EXPECT_EQ(run.status, 0) << run.error_output;
+    EXPECT_EQ(picture_size(dir / "shot.png"), QSize(520, 720));
+    EXPECT_EQ(testing::read_text_file(outside), "outside");
+    EXPECT_FALSE(fs::exists(data / "trial_assets.json")) << "its temporary name was taken";
+  }
+}
+
+// A store that is a folder or a FIFO, with no last-good copy, is a store that cannot
+// be read: the load box and status 70, never an empty library.
+TEST(Ostrand, AStoreThatIsAFolderOrAFifoEndsTheStartWithTheLoadBoxAnd70) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "fifo" : "folder");
+    TempDir dir;
+    const fs::path store = dir / "data" / "trial_assets.json";
+    if (fifo)
+      plant(store, true, {});
+    else
+      fs::create_directories(store / "inside");
+
+    const Finished run =
+        run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                    {{"TESSORA_TRIAL_DATA_DIR", text(dir / "data")}, {"TESSORA_TRIAL_TEST_DIR", text(dir / "log")}});
+    EXPECT_TRUE(run.exited_normally);
+    EXPECT_EQ(run.status, 70) << run.error_output;
+    EXPECT_NE(run.error_output.find("素材資料讀取失敗\n免費版素材資料讀取失敗，為避免覆蓋既有資料，本次不會自動重建。"),
+              std::string::npos)
+        << run.error_output;
+    const Names events = logged_event_names(dir / "log");
+    EXPECT_NE(std::find(events.begin(), events.end(), "store_load_failed"), events.end());
+    EXPECT_FALSE(fs::exists(dir / "shot.png"));
+    EXPECT_EQ(fifo ? fs::is_fifo(store) : fs::is_directory(store / "inside"), true);
+  }
 }
 
 TEST_F(PackagedTree, ThePackagedProgramKeepsItsDataAndLogBesideTheExecutable) {
