@@ -14,8 +14,8 @@
 
 #include "bench/window/seeded_store.h"
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/main/app/program_entry.h"
 #include "trial_free_app/main/core/process_arguments.h"
-#include "trial_free_app/main/core/startup.h"
 #include "trial_free_app/main/store/card_preview.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/widgets/sfx_card_widget.h"

@@ -21,15 +21,17 @@ struct Finished {
 };
 
 // Runs a program to its end, in `folder`, with the environment of this process
-// minus the program's own variables, plus `extra`.
+// minus the program's own variables, plus `extra`, minus `removed`.
 Finished run_program(const fs::path &program, const QStringList &arguments, const fs::path &folder,
-                     const std::vector<std::pair<QString, QString>> &extra) {
+                     const std::vector<std::pair<QString, QString>> &extra, const QStringList &removed = {}) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char *name : {"TESSORA_TRIAL_DATA_DIR", "TESSORA_TRIAL_TEST_DIR", "LOCALAPPDATA", "APPDATA", "TEMP"})
     environment.remove(name);
   environment.insert("QT_QPA_PLATFORM", "offscreen");
   for (const auto &[name, value] : extra)
     environment.insert(name, value);
+  for (const QString &name : removed)
+    environment.remove(name);
   QProcess process;
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(QString::fromStdString(folder.string()));
@@ -145,6 +147,29 @@ TEST_F(PackagedTree, ALegacyStoreNestedDeepEndsScreenshotModeWithTheCriticalBoxT
   EXPECT_EQ(logged_payload(app, "portable_data_failed")["exception_type"], "InvalidDataError");
   EXPECT_FALSE(fs::exists(app / "trial_assets.json"));
   EXPECT_FALSE(fs::exists(dir / "shot.png"));
+}
+
+// No window system at all: neither a display nor a platform named.
+const QStringList NO_DISPLAY = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+
+TEST_F(PackagedTree, WithoutADisplayScreenshotModeDrawsOffscreenAndANormalStartSaysWhy) {
+  const fs::path installed = copy_of_installed_tree();
+  for (const fs::path &program : {installed / "Ostrand", fs::path(NIMBREL_OSTRAND_PATH)}) {
+    SCOPED_TRACE(program);
+    TempDir run_dir;
+    const std::vector<std::pair<QString, QString>> folders = {{"TESSORA_TRIAL_DATA_DIR", text(run_dir / "data")},
+                                                              {"TESSORA_TRIAL_TEST_DIR", text(run_dir / "log")}};
+    const Finished shot = run_program(program, {"--render-ui", "shot.png"}, run_dir.path(), folders, NO_DISPLAY);
+    EXPECT_TRUE(shot.exited_normally);
+    EXPECT_EQ(shot.status, 0) << shot.error_output;
+    EXPECT_EQ(picture_size(run_dir / "shot.png"), QSize(520, 720));
+
+    const Finished start = run_program(program, {}, run_dir.path(), folders, NO_DISPLAY);
+    EXPECT_TRUE(start.exited_normally);
+    EXPECT_EQ(start.status, 1) << start.error_output;
+    EXPECT_NE(start.error_output.find("No display to show the window on"), std::string::npos) << start.error_output;
+    EXPECT_EQ(start.error_output.find("Reinstalling"), std::string::npos) << start.error_output;
+  }
 }
 
 // Folder names are bytes on Linux; one that is not UTF-8 still names the folder the

@@ -13,6 +13,8 @@
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/main/app/program_entry.h"
+#include "trial_free_app/main/core/display_platform.h"
 #include "trial_free_app/main/core/message_box.h"
 #include "trial_free_app/main/core/process_arguments.h"
 #include "trial_free_app/main/core/unhandled_error.h"
@@ -149,6 +151,23 @@ TEST_F(Startup, ADataFolderFailureShowsTheCriticalBoxAndReturnsOne) {
     EXPECT_EQ(windows, 0);
     EXPECT_FALSE(fs::exists(folders.root() / "shot.png"));
   }
+}
+
+TEST_F(Startup, WithoutADisplayANormalStartEndsBeforeItTouchesAnythingAndScreenshotModeDrawsOffscreen) {
+  ScopedEnv display("DISPLAY", std::nullopt);
+  ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+  ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({}, recording_steps()), NO_DISPLAY_STATUS);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("No display to show the window on"), std::string::npos) << report;
+  EXPECT_EQ(events(), (Names{"application_start"}));
+  EXPECT_EQ(deployments, 0);
+  EXPECT_FALSE(fs::exists(folders.data()));
+
+  EXPECT_EQ(run({"-platform", "offscreen"}, recording_steps()), 0) << "Qt's own option names a platform";
+  EXPECT_EQ(run({"--render-ui", (folders.root() / "shot.png").string()}, failsafe_steps()), 0);
+  EXPECT_EQ(QImage(QString::fromStdString((folders.root() / "shot.png").string())).size(), QSize(520, 720));
 }
 
 TEST_F(Startup, OnLinuxTheScriptsGoIntoResolvesFolderUnderHome) {

@@ -1,8 +1,13 @@
 // Filling both grids from the store, and completing sound-effect records on the way.
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QEvent>
 #include <QImage>
+#include <QLabel>
 #include <QListWidgetItem>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/store/store_test_support.h"
@@ -11,6 +16,7 @@
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/managed_audio_copy.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+#include "trial_free_app/main/widgets/grid_metrics.h"
 #include "trial_free_app/main/widgets/sfx_card_widget.h"
 
 namespace nimbrel {
@@ -42,6 +48,19 @@ protected:
   testing::TempDir media;
 };
 
+// Shows the window at its usual size with its cells sized, as after a start.
+void show_sized(MainWindow &window) {
+  window.resize(520, 720);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window._refresh_grid_metrics();
+  QApplication::processEvents();
+}
+
+SfxCardWidget *card_of(const MainWindow &window, int row) {
+  return qobject_cast<SfxCardWidget *>(window.sfx_list->itemWidget(window.sfx_list->item(row)));
+}
+
 std::vector<QString> item_ids(const QListWidget &list) {
   std::vector<QString> ids;
   for (int row = 0; row < list.count(); ++row)
@@ -69,7 +88,8 @@ TEST_F(GridRebuild, EffectsOutsideTheManagedFolderGetTheirCopyWithOneSaveForAll)
   EXPECT_EQ(window.store, saved);
   EXPECT_EQ(item_ids(*window.sfx_list), (std::vector<QString>{"a", "b"}));
   EXPECT_EQ(window.sfx_list->item(0)->sizeHint(), QSize(84, 96));
-  EXPECT_NE(qobject_cast<SfxCardWidget *>(window.sfx_list->itemWidget(window.sfx_list->item(1))), nullptr);
+  show_sized(window);
+  EXPECT_NE(card_of(window, 1), nullptr);
 
   // Complete records: the next rebuild writes nothing.
   expect_saves([&] { window._load_baseline_assets(); }, 0);
@@ -154,10 +174,10 @@ TEST_F(GridRebuild, AVolumeThatIsNoNumberShowsTheDefaultInsteadOfStoppingTheRebu
   fine["volume_db"] = 3.5;
   window.store["sfx"] = Json::array({text_volume, null_volume, fine});
   window._load_baseline_assets();
+  show_sized(window);
   std::vector<double> shown;
   for (int row = 0; row < window.sfx_list->count(); ++row)
-    shown.push_back(
-        qobject_cast<SfxCardWidget *>(window.sfx_list->itemWidget(window.sfx_list->item(row)))->volume->value());
+    shown.push_back(card_of(window, row)->volume->value());
   EXPECT_EQ(shown, (std::vector<double>{-6.0, -6.0, 3.5}));
 }
 
@@ -195,6 +215,7 @@ TEST_F(GridRebuild, TheSelectionIsConnectedOnceAndEverySelectionChangeRestylesEv
   window.store["sfx"] = effects;
   for (int rebuild = 0; rebuild < 3; ++rebuild)
     window._load_baseline_assets();
+  show_sized(window);
 
   // One selection change restyles the cards exactly as one direct call does.
   RestyleCounter restyled;
@@ -218,6 +239,101 @@ TEST_F(GridRebuild, TheSelectionIsConnectedOnceAndEverySelectionChangeRestylesEv
   EXPECT_EQ(selected_cards(), (std::vector<bool>{false, true, false, true, false}));
   window.sfx_list->clearSelection();
   EXPECT_EQ(selected_cards(), (std::vector<bool>(5, false)));
+}
+
+// A library far longer than the window: cards exist for the rows near the screen
+// only, and a row scrolled into view gets a card like any other.
+class LongGrid : public GridRebuild {
+protected:
+  static constexpr int EFFECTS = 150;
+
+  void fill(MainWindow &window) {
+    Json effects = Json::array();
+    for (int index = 0; index < EFFECTS; ++index)
+      effects.push_back(imported_sfx("fx" + std::to_string(index), media / "hit.wav"));
+    effects[EFFECTS - 1]["volume_db"] = 2.5;
+    window.store["sfx"] = effects;
+    window._load_baseline_assets();
+    show_sized(window);
+  }
+
+  static void scroll_to(MainWindow &window, int row) {
+    window.sfx_list->scrollToItem(window.sfx_list->item(row));
+    QApplication::processEvents();
+  }
+};
+
+TEST_F(LongGrid, ACardScrolledIntoViewGetsItsPictureAndVolumeBoxAndSavesItsVolume) {
+  MainWindow window;
+  fill(window);
+  const int last = EFFECTS - 1;
+  ASSERT_NE(card_of(window, 0), nullptr);
+  EXPECT_EQ(card_of(window, last), nullptr);
+
+  window.sfx_list->item(last)->setSelected(true);
+  scroll_to(window, last);
+  SfxCardWidget *card = card_of(window, last);
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card_of(window, 0), nullptr) << "a card far off screen is dropped";
+  EXPECT_EQ(card->size(), grid_metrics_for_viewport_width(window.sfx_list->viewport()->width()).sfx_card_size);
+  EXPECT_TRUE(card->property("selected").toBool());
+  EXPECT_EQ(card->volume->value(), 2.5);
+
+  // The same picture as a card made directly from the completed record.
+  const QLabel *preview = card->findChild<QLabel *>("SfxCardPreview");
+  const SfxCardWidget direct(window.store["sfx"][last], QSize(66, 22));
+  const QLabel *direct_preview = direct.findChild<QLabel *>("SfxCardPreview");
+  EXPECT_EQ(preview->pixmap().size(), QSize(66, 19));
+  EXPECT_EQ(preview->pixmap().toImage(), direct_preview->pixmap().toImage());
+
+  card->volume->setValue(-3.5);
+  EXPECT_EQ(window.store["sfx"][last]["volume_db"], -3.5);
+  EXPECT_EQ(fixture.read_store()["sfx"][last]["volume_db"], -3.5);
+  EXPECT_EQ(fixture.read_store()["sfx"][0]["volume_db"], -6.0);
+
+  // Back at the top the first card is made anew and the edited one is gone; scrolled
+  // to again, it shows the edited volume.
+  scroll_to(window, 0);
+  EXPECT_NE(card_of(window, 0), nullptr);
+  EXPECT_EQ(card_of(window, last), nullptr);
+  scroll_to(window, last);
+  EXPECT_EQ(card_of(window, last)->volume->value(), -3.5);
+}
+
+TEST_F(LongGrid, ARubberBandOverRowsNeverShownSelectsThemAndTheirCardsShowIt) {
+  MainWindow window;
+  fill(window);
+  QWidget *viewport = window.sfx_list->viewport();
+  const int height = viewport->height();
+  // From the first cell down to three screens below the viewport's top; the rows
+  // there have never been near the screen and carry no card.
+  const QPoint anchor(4, 4);
+  const QPoint end(viewport->width() - 4, 4 * height);
+  const auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, at, viewport->mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &event);
+  };
+  send(QEvent::MouseButtonPress, anchor, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+
+  std::vector<int> selected_rows;
+  for (int row = 0; row < EFFECTS; ++row)
+    if (window.sfx_list->item(row)->isSelected())
+      selected_rows.push_back(row);
+  ASSERT_FALSE(selected_rows.empty());
+  EXPECT_EQ(selected_rows.front(), 0);
+  const int deepest = selected_rows.back();
+  EXPECT_EQ(static_cast<int>(selected_rows.size()), deepest + 1);
+  EXPECT_GE(window.sfx_list->visualItemRect(window.sfx_list->item(deepest)).top(), 3 * height);
+  EXPECT_LT(deepest, EFFECTS - 1);
+  EXPECT_EQ(card_of(window, deepest), nullptr);
+  EXPECT_EQ(window.selected_sfx_assets().size(), selected_rows.size());
+
+  scroll_to(window, deepest);
+  ASSERT_NE(card_of(window, deepest), nullptr);
+  EXPECT_TRUE(card_of(window, deepest)->property("selected").toBool());
+  EXPECT_FALSE(card_of(window, deepest + 1)->property("selected").toBool());
 }
 
 } // namespace

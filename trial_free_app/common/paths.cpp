@@ -203,12 +203,27 @@ std::optional<fs::path> relative_path_under(const fs::path &path, const fs::path
   return relative;
 }
 
-bool lies_under(const fs::path &path, const fs::path &folder) {
+bool lies_under(const fs::path &path, const fs::path &folder) { return CanonicalFolder(folder).holds(path); }
+
+CanonicalFolder::CanonicalFolder(const fs::path &folder) {
   try {
-    return relative_path_under(canonical_path(path), canonical_path(folder)).has_value();
+    canonical_ = canonical_path(folder);
+  } catch (const FileSystemError &) {
+  }
+}
+
+bool CanonicalFolder::holds(const fs::path &path) const {
+  if (!canonical_)
+    return false;
+  try {
+    return relative_path_under(canonical_path(path), *canonical_).has_value();
   } catch (const FileSystemError &) {
     return false;
   }
+}
+
+bool lies_in_any(const fs::path &path, const std::vector<CanonicalFolder> &folders) {
+  return std::any_of(folders.begin(), folders.end(), [&](const CanonicalFolder &folder) { return folder.holds(path); });
 }
 
 bool is_existing_file(const fs::path &path) {

@@ -62,6 +62,21 @@ std::optional<std::filesystem::path> relative_path_under(const std::filesystem::
 // when either cannot be resolved.
 bool lies_under(const std::filesystem::path &path, const std::filesystem::path &folder);
 
+// A folder made canonical once, for testing many paths against it as lies_under does
+// without resolving the folder again for each of them.
+class CanonicalFolder {
+public:
+  CanonicalFolder(const std::filesystem::path &folder);
+  // lies_under(path, folder); false for every path when the folder could not be resolved.
+  bool holds(const std::filesystem::path &path) const;
+
+private:
+  std::optional<std::filesystem::path> canonical_;
+};
+
+// True when one of `folders` holds `path`.
+bool lies_in_any(const std::filesystem::path &path, const std::vector<CanonicalFolder> &folders);
+
 // True for an existing regular file (links followed); never throws.
 bool is_existing_file(const std::filesystem::path &path);
 // True for an existing folder (links followed); never throws.

@@ -44,13 +44,25 @@ fs::path executable_path() { return resolved(raw_executable_path()); }
 
 fs::path executable_folder() { return executable_path().parent_path(); }
 
-bool is_packaged_run() { return is_existing_file(executable_folder() / NIMBREL_PACKAGED_MARKER); }
+bool is_packaged_run() { return running_layout().packaged; }
 
-fs::path resource_folder() {
-  return is_packaged_run() ? executable_folder() : fs::path(NIMBREL_SOURCE_DIR) / "resources";
+RunningLayout running_layout() {
+  fs::path folder = executable_folder();
+  const bool packaged = is_existing_file(folder / NIMBREL_PACKAGED_MARKER);
+  return {packaged, std::move(folder)};
 }
 
-fs::path source_root() { return is_packaged_run() ? executable_folder().parent_path() : fs::path(NIMBREL_SOURCE_DIR); }
+fs::path RunningLayout::resource_folder() const {
+  return packaged ? executable_folder : fs::path(NIMBREL_SOURCE_DIR) / "resources";
+}
+
+fs::path RunningLayout::source_root() const {
+  return packaged ? executable_folder.parent_path() : fs::path(NIMBREL_SOURCE_DIR);
+}
+
+fs::path resource_folder() { return running_layout().resource_folder(); }
+
+fs::path source_root() { return running_layout().source_root(); }
 
 fs::path module_folder(const void *address_in_module) {
 #ifdef _WIN32

@@ -14,6 +14,17 @@ std::filesystem::path executable_folder();
 // True when the marker file lies beside the executable.
 bool is_packaged_run();
 
+// The way this run lies on disk, examined once, for callers that need several of
+// the folders below in one go.
+struct RunningLayout {
+  bool packaged;
+  std::filesystem::path executable_folder;
+
+  std::filesystem::path resource_folder() const;
+  std::filesystem::path source_root() const;
+};
+RunningLayout running_layout();
+
 // What the program ships: the executable's folder when packaged, else
 // `<source>/resources`.
 std::filesystem::path resource_folder();

@@ -21,9 +21,11 @@ std::string first_set_variable(std::initializer_list<const char *> names) {
 
 fs::path resource_root() { return resource_folder(); }
 
-fs::path baseline_preview_root() {
-  const fs::path shipped = resource_root() / "baseline_preview_cache";
-  return is_existing_folder(shipped) ? shipped : source_root() / "release_trial" / "preview_cache";
+fs::path baseline_preview_root() { return baseline_preview_root(running_layout()); }
+
+fs::path baseline_preview_root(const RunningLayout &layout) {
+  const fs::path shipped = layout.resource_folder() / "baseline_preview_cache";
+  return is_existing_folder(shipped) ? shipped : layout.source_root() / "release_trial" / "preview_cache";
 }
 
 fs::path app_icon_path() {
@@ -35,11 +37,17 @@ fs::path app_icon_path() {
 fs::path local_data_dir() {
   if (const std::string chosen = trimmed_environment_value("TESSORA_TRIAL_DATA_DIR"); !chosen.empty())
     return path_from_text(chosen);
+  return local_data_dir(running_layout());
+}
+
+fs::path local_data_dir(const RunningLayout &layout) {
+  if (const std::string chosen = trimmed_environment_value("TESSORA_TRIAL_DATA_DIR"); !chosen.empty())
+    return path_from_text(chosen);
   if (IS_MACOS)
     return path_from_text(home_folder()) / "Library" / "Application Support" / "Tessora Free";
-  if (is_packaged_run())
-    return executable_folder();
-  return source_root() / "build_trial" / "ui_preview";
+  if (layout.packaged)
+    return layout.executable_folder;
+  return layout.source_root() / "build_trial" / "ui_preview";
 }
 
 fs::path legacy_local_data_dir() {

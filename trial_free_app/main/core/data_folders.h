@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "trial_free_app/common/running_mode.h"
+
 // Where the program finds what it ships and keeps what it makes. Every function
 // works its path out afresh from the environment and the way the program runs.
 namespace nimbrel {
@@ -22,6 +24,9 @@ std::filesystem::path resource_root();
 std::filesystem::path baseline_preview_root();
 std::filesystem::path app_icon_path();
 std::filesystem::path local_data_dir();
+// The same two for a layout examined once by the caller.
+std::filesystem::path baseline_preview_root(const RunningLayout &layout);
+std::filesystem::path local_data_dir(const RunningLayout &layout);
 std::filesystem::path legacy_local_data_dir();
 std::filesystem::path local_store_path();
 std::filesystem::path card_import_dir();

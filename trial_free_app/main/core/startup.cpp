@@ -1,7 +1,6 @@
 #include "trial_free_app/main/core/startup.h"
 
 #include <string>
-#include <thread>
 
 #include <QIcon>
 #include <QTimer>
@@ -11,6 +10,7 @@
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/core/display_platform.h"
 #include "trial_free_app/main/core/event_text.h"
 #include "trial_free_app/main/core/guarded_application.h"
 #include "trial_free_app/main/core/legacy_migration.h"
@@ -19,8 +19,6 @@
 #include "trial_free_app/main/core/runtime_event_log.h"
 #include "trial_free_app/main/core/screenshot_mode.h"
 #include "trial_free_app/main/core/unhandled_error.h"
-#include "trial_free_app/main/window/main_window.h"
-#include "trial_free_app/tamsel/backend_deployment.h"
 
 namespace nimbrel {
 namespace {
@@ -106,6 +104,8 @@ int run_startup(const StartupSteps &steps) {
   const std::vector<std::string> &arguments = process_argument_texts();
   write_runtime_event("application_start", Json{{"arguments", arguments}});
   const bool render_mode = is_render_mode(arguments);
+  if (!choose_display_platform(render_mode, arguments))
+    return NO_DISPLAY_STATUS;
   const auto unattended_boxes = render_mode ? boxes_on_standard_error() : nullptr;
 
   const RememberedError data_failure = prepare_data_folders();
@@ -128,11 +128,6 @@ int run_startup(const StartupSteps &steps) {
 
 } // namespace
 
-StartupSteps default_startup_steps() {
-  return {&install_trial_backend, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
-          [] { return std::unique_ptr<QWidget>(std::make_unique<MainWindow>()); }};
-}
-
 int run_main(const StartupSteps &steps) {
   try {
     return run_startup(steps);
@@ -141,7 +136,5 @@ int run_main(const StartupSteps &steps) {
     return UNHANDLED_ERROR_STATUS;
   }
 }
-
-int main() { return run_main(default_startup_steps()); }
 
 } // namespace nimbrel

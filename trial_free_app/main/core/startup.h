@@ -6,7 +6,6 @@
 #include <memory>
 #include <utility>
 
-#include "trial_free_app/main/core/main_export.h"
 #include "trial_free_app/main/core/screenshot_mode.h"
 
 class QWidget;
@@ -21,7 +20,8 @@ inline constexpr int DATA_FOLDER_FAILED_STATUS = 1;
 // Pause after the Resolve-side scripts were updated, so Resolve sees whole files.
 inline constexpr std::chrono::milliseconds BACKEND_UPDATE_PAUSE{1000};
 
-// What the start calls outside the core; tests replace them.
+// What the start calls outside the core; the program's own are in app/
+// (default_startup_steps), tests replace them.
 struct StartupSteps {
   std::function<std::pair<bool, std::filesystem::path>()> deploy_backend;
   std::function<void(std::chrono::milliseconds)> pause;
@@ -29,12 +29,8 @@ struct StartupSteps {
   // Screenshot mode: how long after the window is shown its picture is taken.
   std::chrono::milliseconds render_delay = RENDER_DELAY;
 };
-StartupSteps default_startup_steps();
-
-// The entry of the application library: runs the whole start and the event loop
-// and gives the exit code. The executable hands the arguments over first
-// (set_process_arguments).
-MAIN_API int main();
+// Runs the whole start with `steps` and the event loop, and gives the exit code;
+// an error that leaves the start is logged and gives UNHANDLED_ERROR_STATUS.
 int run_main(const StartupSteps &steps);
 
 } // namespace nimbrel

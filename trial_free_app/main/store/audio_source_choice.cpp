@@ -22,9 +22,12 @@ std::optional<fs::path> existing_file_named(const Json &asset, const char *key) 
 } // namespace
 
 std::optional<fs::path> resolve_trial_audio_source_path(const Json &asset) {
-  const fs::path managed_folder = audio_source_dir();
+  return resolve_trial_audio_source_path(asset, CanonicalFolder(audio_source_dir()));
+}
+
+std::optional<fs::path> resolve_trial_audio_source_path(const Json &asset, const CanonicalFolder &managed_folder) {
   for (const char *key : {"managed_file_path", "file_path"})
-    if (auto candidate = existing_file_named(asset, key); candidate && lies_under(*candidate, managed_folder))
+    if (auto candidate = existing_file_named(asset, key); candidate && managed_folder.holds(*candidate))
       return candidate;
   for (const char *key : {"original_file_path", "file_path"})
     if (auto candidate = existing_file_named(asset, key))

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/common/paths.h"
 
 namespace nimbrel {
 
@@ -12,5 +13,8 @@ namespace nimbrel {
 // an existing file inside the managed audio folder; else the first of
 // `original_file_path` and `file_path` that is an existing file; else nullopt.
 std::optional<std::filesystem::path> resolve_trial_audio_source_path(const Json &asset);
+// The same with the managed audio folder made canonical by the caller.
+std::optional<std::filesystem::path> resolve_trial_audio_source_path(const Json &asset,
+                                                                     const CanonicalFolder &managed_folder);
 
 } // namespace nimbrel

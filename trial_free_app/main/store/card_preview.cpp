@@ -94,11 +94,15 @@ void record_failure(const fs::path &source, const std::exception &error) {
 } // namespace
 
 fs::path remap_preview_path(const Json &asset, bool waveform) {
+  return remap_preview_path(asset, waveform, baseline_preview_root());
+}
+
+fs::path remap_preview_path(const Json &asset, bool waveform, const fs::path &baseline_folder) {
   const std::string text = text_form(member(asset, waveform ? "waveform_preview_path" : "preview_path"));
   const fs::path stored = path_from_text(text);
   if (!text.empty() && is_existing_file(stored))
     return stored;
-  fs::path fallback = baseline_preview_root();
+  fs::path fallback = baseline_folder;
   if (waveform)
     fallback /= "waveforms";
   const fs::path name = lexically_normal_path(text).filename();
@@ -116,17 +120,17 @@ std::vector<fs::path> read_only_preview_folders(const fs::path &resource_folder,
 }
 
 fs::path readable_card_preview_path(const Json &card, const fs::path &source_path) {
-  return readable_card_preview_path(
-      card, source_path, read_only_preview_folders(resource_root(), local_data_dir(), baseline_preview_root()));
+  const std::vector<fs::path> folders =
+      read_only_preview_folders(resource_root(), local_data_dir(), baseline_preview_root());
+  return readable_card_preview_path(card, source_path, std::vector<CanonicalFolder>(folders.begin(), folders.end()));
 }
 
 fs::path readable_card_preview_path(const Json &card, const fs::path &source_path,
-                                    const std::vector<fs::path> &read_only_folders) {
+                                    const std::vector<CanonicalFolder> &read_only_folders) {
   if (!is_set(member(card, "style_only")) || !is_existing_file(source_path))
     return source_path;
-  for (const fs::path &folder : read_only_folders)
-    if (lies_under(source_path, folder))
-      return source_path;
+  if (lies_in_any(source_path, read_only_folders))
+    return source_path;
   try {
     return make_readable_preview(source_path, readable_preview_target(source_path));
   } catch (const std::exception &error) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/common/paths.h"
 
 // The image files the grids show for an asset.
 namespace nimbrel {
@@ -12,6 +13,9 @@ namespace nimbrel {
 // file is there; else the file of the same name in the shipped preview folder (its
 // "waveforms" sub-folder with `waveform`), whether or not it exists.
 std::filesystem::path remap_preview_path(const Json &asset, bool waveform = false);
+// The same with the shipped preview folder worked out by the caller.
+std::filesystem::path remap_preview_path(const Json &asset, bool waveform,
+                                         const std::filesystem::path &baseline_folder);
 
 // For a card whose `style_only` is set: "<still stem>_readable_v1.png" beside the
 // still, cut down to the part that differs from the background, made again when the
@@ -30,6 +34,6 @@ std::vector<std::filesystem::path> read_only_preview_folders(const std::filesyst
 
 // The same, with the folders that are never written given by the caller.
 std::filesystem::path readable_card_preview_path(const Json &card, const std::filesystem::path &source_path,
-                                                 const std::vector<std::filesystem::path> &read_only_folders);
+                                                 const std::vector<CanonicalFolder> &read_only_folders);
 
 } // namespace nimbrel

@@ -6,6 +6,7 @@
 #include <QItemSelection>
 #include <QMouseEvent>
 #include <QRubberBand>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTimer>
 
@@ -60,6 +61,95 @@ void AssetGridListWidget::resizeEvent(QResizeEvent *event) {
     if (_rubberband_dragging)
       _sync_rubberband_widget();
   });
+}
+
+void AssetGridListWidget::scrollContentsBy(int dx, int dy) {
+  QListWidget::scrollContentsBy(dx, dy);
+  guarded([&] { refresh_item_widgets(); });
+}
+
+// Runs after every layout of the items, and so after a resize or new cell sizes.
+void AssetGridListWidget::updateGeometries() {
+  QListWidget::updateGeometries();
+  guarded([&] { refresh_item_widgets(); });
+}
+
+void AssetGridListWidget::set_item_widget_maker(ItemWidgetMaker maker) {
+  _item_widget_maker = std::move(maker);
+  _made_item_widgets.clear();
+}
+
+void AssetGridListWidget::set_item_widget_size(QSize size) {
+  _item_widget_size = size;
+  for (const QPersistentModelIndex &index : _made_item_widgets)
+    if (QWidget *widget = index.isValid() ? indexWidget(index) : nullptr)
+      widget->setFixedSize(size);
+}
+
+void AssetGridListWidget::refresh_item_widgets() {
+  // Making a widget can lay the items out again, which calls back here.
+  if (!_item_widget_maker || _refreshing_item_widgets)
+    return;
+  const QScopedValueRollback<bool> refreshing(_refreshing_item_widgets, true);
+  const auto [first, last] = _rows_near_screen();
+  _drop_item_widgets_outside(first, last);
+  _make_item_widgets(first, last);
+}
+
+// The first and last rows whose cells reach into the viewport or a viewport's height
+// above or below it; first > last when there are none. Rows are laid out in order, so
+// their tops never decrease and a binary search finds both ends.
+std::pair<int, int> AssetGridListWidget::_rows_near_screen() const {
+  const int height = viewport()->height();
+  const int top = -height;
+  const int bottom = 2 * height;
+  const auto first_row_where = [this](const auto &holds) {
+    int low = 0;
+    int high = count();
+    while (low < high) {
+      const int middle = low + (high - low) / 2;
+      if (holds(visualItemRect(item(middle))))
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    return low;
+  };
+  const int first = first_row_where([&](const QRect &rect) { return rect.bottom() >= top; });
+  const int past_last = first_row_where([&](const QRect &rect) { return rect.top() >= bottom; });
+  return {first, past_last - 1};
+}
+
+void AssetGridListWidget::_drop_item_widgets_outside(int first, int last) {
+  const QWidget *focus = QApplication::focusWidget();
+  std::vector<QPersistentModelIndex> kept;
+  for (const QPersistentModelIndex &index : _made_item_widgets) {
+    if (!index.isValid())
+      continue;
+    QListWidgetItem *row_item = item(index.row());
+    QWidget *widget = itemWidget(row_item);
+    if (widget == nullptr)
+      continue;
+    const bool near = index.row() >= first && index.row() <= last;
+    if (near || (focus != nullptr && widget->isAncestorOf(focus)))
+      kept.push_back(index);
+    else
+      removeItemWidget(row_item);
+  }
+  _made_item_widgets = std::move(kept);
+}
+
+void AssetGridListWidget::_make_item_widgets(int first, int last) {
+  for (int row = std::max(0, first); row <= last && row < count(); ++row) {
+    QListWidgetItem *row_item = item(row);
+    if (itemWidget(row_item) != nullptr)
+      continue;
+    QWidget *widget = _item_widget_maker(row_item);
+    if (_item_widget_size)
+      widget->setFixedSize(*_item_widget_size);
+    setItemWidget(row_item, widget);
+    _made_item_widgets.emplace_back(indexFromItem(row_item));
+  }
 }
 
 void AssetGridListWidget::_press(QMouseEvent *event) {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include <QList>
 #include <QListWidget>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QRect>
 
@@ -30,11 +33,26 @@ public:
 
   void enable_center_rubberband_selection(bool enabled);
 
+  // Item widgets made on demand: with a maker, only the rows on screen and a screen's
+  // height above and below it carry an item widget, made by `maker` as a row comes
+  // into that band (by a scroll, a resize or a new layout) and dropped once it has
+  // left it, unless the keyboard focus is inside. Selection lives in the items, so
+  // rows without a widget select as any other. A null maker ends it; the widgets
+  // already made stay.
+  using ItemWidgetMaker = std::function<QWidget *(QListWidgetItem *item)>;
+  void set_item_widget_maker(ItemWidgetMaker maker);
+  // The fixed size of every widget the maker makes, those made and those to come.
+  void set_item_widget_size(QSize size);
+  // Makes and drops the made-on-demand widgets for the rows now near the screen.
+  void refresh_item_widgets();
+
 protected:
   void mousePressEvent(QMouseEvent *event) override;
   void mouseMoveEvent(QMouseEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void updateGeometries() override;
 
 private:
   void _press(QMouseEvent *event);
@@ -55,6 +73,9 @@ private:
   void _on_rubberband_autoscroll_tick();
   void _stop_rubberband_autoscroll();
   void _reset_rubberband_state();
+  std::pair<int, int> _rows_near_screen() const;
+  void _drop_item_widgets_outside(int first, int last);
+  void _make_item_widgets(int first, int last);
 
   bool _center_rubberband_selection = false;
   std::optional<QPoint> _rubberband_anchor;
@@ -64,6 +85,11 @@ private:
   bool _rubberband_mouse_grabbed = false;
   QRubberBand *_rubberband_widget = nullptr;
   QTimer *_rubberband_autoscroll_timer = nullptr;
+
+  ItemWidgetMaker _item_widget_maker;
+  std::optional<QSize> _item_widget_size;
+  std::vector<QPersistentModelIndex> _made_item_widgets;
+  bool _refreshing_item_widgets = false;
 };
 
 } // namespace nimbrel

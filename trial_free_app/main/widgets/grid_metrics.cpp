@@ -4,6 +4,8 @@
 
 #include <QListWidget>
 
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+
 namespace nimbrel {
 namespace {
 
@@ -53,6 +55,9 @@ void refresh_grid_metrics(QListWidget *card_list, QListWidget *sfx_list) {
     if (QWidget *card = sfx_list->itemWidget(item))
       card->setFixedSize(metrics.sfx_card_size);
   }
+  // Cards made later, as their rows scroll into view, take the same size.
+  if (auto *grid = qobject_cast<AssetGridListWidget *>(sfx_list))
+    grid->set_item_widget_size(metrics.sfx_card_size);
 }
 
 } // namespace nimbrel

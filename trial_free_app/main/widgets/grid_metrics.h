@@ -19,7 +19,8 @@ GridMetrics grid_metrics_for_viewport_width(int viewport_width);
 
 // Sizes the cells of both grids from the narrower of their two viewports: icon and
 // grid size of the title-card list, grid size of the sound-effect list, every item's
-// size hint and every sound-effect card's fixed size.
+// size hint and every sound-effect card's fixed size, also of the cards a grid makes
+// later as rows scroll into view.
 void refresh_grid_metrics(QListWidget *card_list, QListWidget *sfx_list);
 
 } // namespace nimbrel

@@ -8,7 +8,9 @@
 #include <QVBoxLayout>
 
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/main/store/asset_folders.h"
 #include "trial_free_app/main/store/card_preview.h"
+#include "trial_free_app/main/widgets/grid_picture_cache.h"
 #include "trial_free_app/main/widgets/sfx_card_text.h"
 #include "trial_free_app/main/widgets/spin_box_wheel_guard.h"
 
@@ -17,8 +19,9 @@ namespace {
 
 // The waveform picture fitted into `size`, or the standard volume icon when it does
 // not load.
-QPixmap waveform_pixmap(const Json &asset, QSize size, const QStyle *style) {
-  const QPixmap picture(path_to_qstring(remap_preview_path(asset, true)));
+QPixmap waveform_pixmap(const std::filesystem::path &waveform, QSize size,
+                        const std::vector<CanonicalFolder> &read_only_folders, const QStyle *style) {
+  const QPixmap picture = grid_picture(waveform, size, read_only_folders);
   if (!picture.isNull())
     return picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   return style->standardIcon(QStyle::SP_MediaVolume).pixmap(size);
@@ -41,7 +44,12 @@ QDoubleSpinBox *volume_box(const Json &asset, QWidget *card) {
 
 } // namespace
 
-SfxCardWidget::SfxCardWidget(const Json &asset, QSize preview_size, QWidget *parent) : QFrame(parent) {
+SfxCardWidget::SfxCardWidget(const Json &asset, QSize preview_size, QWidget *parent)
+    : SfxCardWidget(asset, preview_size, remap_preview_path(asset, true), asset_folders().read_only_previews, parent) {}
+
+SfxCardWidget::SfxCardWidget(const Json &asset, QSize preview_size, const std::filesystem::path &waveform,
+                             const std::vector<CanonicalFolder> &read_only_folders, QWidget *parent)
+    : QFrame(parent) {
   setObjectName("SfxCardFrame");
   setProperty("selected", false);
   auto *layout = new QVBoxLayout(this);
@@ -52,7 +60,7 @@ SfxCardWidget::SfxCardWidget(const Json &asset, QSize preview_size, QWidget *par
   preview->setObjectName("SfxCardPreview");
   preview->setFixedSize(preview_size);
   preview->setAlignment(Qt::AlignCenter);
-  preview->setPixmap(waveform_pixmap(asset, preview_size, style()));
+  preview->setPixmap(waveform_pixmap(waveform, preview_size, read_only_folders, style()));
   layout->addWidget(preview, 0, Qt::AlignHCenter);
 
   const QString raw_name = sfx_raw_name(asset);

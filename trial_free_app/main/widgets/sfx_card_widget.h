@@ -1,9 +1,13 @@
 #pragma once
 
+#include <filesystem>
+#include <vector>
+
 #include <QFrame>
 #include <QSize>
 
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/common/paths.h"
 
 class QDoubleSpinBox;
 
@@ -17,6 +21,12 @@ class SfxCardWidget : public QFrame {
 
 public:
   SfxCardWidget(const Json &asset, QSize preview_size, QWidget *parent = nullptr);
+  // The same with the waveform picture to show (the record's remap_preview_path with
+  // the waveform flag) and the folders where no thumbnail of it is written, both
+  // worked out by the caller. The picture is decoded, from its thumbnail where there
+  // is one, through the grids' picture cache.
+  SfxCardWidget(const Json &asset, QSize preview_size, const std::filesystem::path &waveform,
+                const std::vector<CanonicalFolder> &read_only_folders, QWidget *parent);
 
   // Sets the property `selected` and re-polishes the card so the sheet's rules for it
   // apply at once.

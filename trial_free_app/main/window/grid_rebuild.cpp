@@ -1,26 +1,35 @@
-// Both asset grids, rebuilt from the store.
+// Both asset grids, rebuilt from the store. The rebuild reads no picture whole: a
+// title card's preview is decoded when its cell is first painted, and a sound
+// effect's card is made when its row comes near the screen.
+#include <memory>
+
 #include <QDoubleSpinBox>
 #include <QIcon>
+#include <QImageReader>
 #include <QListWidgetItem>
-#include <QPixmap>
 
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/unhandled_error.h"
+#include "trial_free_app/main/store/asset_folders.h"
 #include "trial_free_app/main/store/card_preview.h"
 #include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+#include "trial_free_app/main/widgets/grid_picture_cache.h"
 #include "trial_free_app/main/widgets/sfx_card_widget.h"
 #include "trial_free_app/main/window/main_window.h"
 #include "trial_free_app/main/window/sfx_record_completion.h"
 #include "trial_free_app/main/workflow/asset_selection.h"
 
 namespace nimbrel {
+namespace fs = std::filesystem;
 namespace {
 
 constexpr char UNNAMED_CARD_TEXT[] = "未命名字卡";
 const QSize SFX_PREVIEW_SIZE(66, 22);
 const QSize SFX_ITEM_SIZE(84, 96);
+
+using SharedFolders = std::shared_ptr<const std::vector<CanonicalFolder>>;
 
 // The number of records under `key`; none when the value is no list.
 size_t record_count(const Json &store, const char *key) {
@@ -31,43 +40,83 @@ size_t record_count(const Json &store, const char *key) {
 // The grid item carries the id text by which selections find the record again.
 QString asset_id(const Json &record) { return QString::fromStdString(asset_id_text(record)); }
 
-QListWidgetItem *card_item(const Json &card) {
+// The size that a picture's header gives, without decoding the picture; one whose
+// format states no size there is decoded to find it. Invalid when it does not read.
+QSize picture_size(const fs::path &picture) {
+  QImageReader reader(path_to_qstring(picture));
+  const QSize size = reader.size();
+  if (size.isValid() || !reader.canRead())
+    return size;
+  return reader.read().size();
+}
+
+QListWidgetItem *card_item(const Json &card, const AssetFolders &folders, const SharedFolders &read_only) {
   const Json *name = member(card, "name");
   auto *item = new QListWidgetItem(is_set(name) ? QString::fromStdString(text_form(name)) : UNNAMED_CARD_TEXT);
   item->setData(Qt::UserRole, asset_id(card));
   item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  const QPixmap picture(path_to_qstring(readable_card_preview_path(card, remap_preview_path(card))));
-  if (!picture.isNull())
-    item->setIcon(QIcon(picture));
+  const fs::path picture = readable_card_preview_path(card, remap_preview_path(card, false, folders.baseline_previews),
+                                                      folders.read_only_previews);
+  if (const QSize size = picture_size(picture); size.isValid() && !size.isEmpty())
+    item->setIcon(lazy_picture_icon(picture, size, read_only));
   return item;
+}
+
+// A copy of the sound effect shown in `row` with the id `id`: the record in that row
+// of the store, or, should the store have changed since the rebuild, the first record
+// with that id (an empty record when none is left).
+Json sfx_record_for(const Json &store, int row, const std::string &id) {
+  const Json *records = member(store, "sfx");
+  if (records == nullptr || !records->is_array())
+    return Json::object();
+  const size_t index = static_cast<size_t>(row);
+  if (row >= 0 && index < records->size() && asset_id_text((*records)[index]) == id)
+    return (*records)[index];
+  for (const Json &record : *records)
+    if (asset_id_text(record) == id)
+      return record;
+  return Json::object();
+}
+
+// The card of one sound-effect row, made when the row comes near the screen, with its
+// volume connection and the look of its item's selection.
+SfxCardWidget *sfx_card(MainWindow &window, QListWidgetItem *item, const AssetFolders &folders) {
+  const std::string id = item->data(Qt::UserRole).toString().toStdString();
+  const Json record = sfx_record_for(window.store, window.sfx_list->row(item), id);
+  auto *card = new SfxCardWidget(record, SFX_PREVIEW_SIZE, remap_preview_path(record, true, folders.baseline_previews),
+                                 folders.read_only_previews, window.sfx_list);
+  QObject::connect(card->volume, &QDoubleSpinBox::valueChanged, &window,
+                   [&window, id](double volume) { guarded([&] { window.update_sfx_volume(id, volume); }); });
+  if (item->isSelected())
+    card->set_selected(true);
+  return card;
 }
 
 } // namespace
 
 void MainWindow::_load_baseline_assets() {
+  const auto folders = std::make_shared<const AssetFolders>(asset_folders());
+  const auto read_only = std::make_shared<const std::vector<CanonicalFolder>>(folders->read_only_previews);
   card_list->clear();
   // Records are reached by index at each step: nothing here keeps a reference into
   // the store across a call that might change it.
   const size_t cards = record_count(store, "cards");
   for (size_t index = 0; index < cards; ++index)
-    card_list->addItem(card_item(store["cards"][index]));
+    card_list->addItem(card_item(store["cards"][index], *folders, read_only));
 
+  sfx_list->set_item_widget_maker(nullptr);
   sfx_list->clear();
   bool changed = false;
   const size_t effects = record_count(store, "sfx");
   for (size_t index = 0; index < effects; ++index) {
-    changed = complete_sfx_record(store["sfx"][index]) || changed;
-    const Json &record = store["sfx"][index];
-    const QString id = asset_id(record);
+    changed = complete_sfx_record(store["sfx"][index], *folders) || changed;
     auto *item = new QListWidgetItem();
-    item->setData(Qt::UserRole, id);
-    sfx_list->addItem(item);
-    auto *card = new SfxCardWidget(record, SFX_PREVIEW_SIZE, sfx_list);
-    connect(card->volume, &QDoubleSpinBox::valueChanged, this,
-            [this, id = id.toStdString()](double volume) { guarded([&] { update_sfx_volume(id, volume); }); });
+    item->setData(Qt::UserRole, asset_id(store["sfx"][index]));
     item->setSizeHint(SFX_ITEM_SIZE);
-    sfx_list->setItemWidget(item, card);
+    sfx_list->addItem(item);
   }
+  sfx_list->set_item_widget_maker([this, folders](QListWidgetItem *item) { return sfx_card(*this, item, *folders); });
+  sfx_list->refresh_item_widgets();
   if (changed)
     save_local_store(store);
   if (!sfx_selection_connected_) {

@@ -2,7 +2,7 @@
 
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/values.h"
-#include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/store/asset_folders.h"
 #include "trial_free_app/main/store/audio_source_choice.h"
 #include "trial_free_app/main/store/managed_audio_copy.h"
 #include "trial_free_app/main/store/mark_range.h"
@@ -16,14 +16,14 @@ std::string text_of(const Json &record, const char *key) { return text_form(memb
 
 // A file inside the managed audio folder is its own managed copy; any other file
 // gets one there (or keeps its own path when the copy cannot be made).
-std::optional<fs::path> managed_file_for(const fs::path &source) {
-  if (lies_under(source, audio_source_dir()))
+std::optional<fs::path> managed_file_for(const fs::path &source, const CanonicalFolder &managed_folder) {
+  if (managed_folder.holds(source))
     return source;
   return local_audio_source_path(source);
 }
 
-bool point_at_managed_copy(Json &record, const fs::path &source) {
-  const std::optional<fs::path> managed = managed_file_for(source);
+bool point_at_managed_copy(Json &record, const fs::path &source, const CanonicalFolder &managed_folder) {
+  const std::optional<fs::path> managed = managed_file_for(source, managed_folder);
   if (!managed || !is_existing_file(*managed))
     return false;
   if (trimmed(text_of(record, "original_file_path")).empty())
@@ -60,10 +60,10 @@ bool fill_waveform(Json &record) {
 
 } // namespace
 
-bool complete_sfx_record(Json &record) {
+bool complete_sfx_record(Json &record, const AssetFolders &folders) {
   bool changed = false;
-  if (const std::optional<fs::path> source = resolve_trial_audio_source_path(record))
-    changed = point_at_managed_copy(record, *source);
+  if (const std::optional<fs::path> source = resolve_trial_audio_source_path(record, folders.audio_sources))
+    changed = point_at_managed_copy(record, *source, folders.audio_sources);
   changed = fill_mark_range(record) || changed;
   changed = fill_waveform(record) || changed;
   return changed;
