@@ -37,7 +37,7 @@ public:
   // do not exist. A disabled Insert button means an insert is running.
   virtual QWidget *hotkey_settings_button() const = 0;
   virtual QWidget *hotkey_insert_button() const = 0;
-  // Whether an import runs (the shortcut waits for no import).
+  // Whether an import runs; the shortcut inserts nothing meanwhile.
   virtual bool hotkey_import_running() const = 0;
   // Inserts the selection; run from the event loop, never inside a trigger.
   virtual void insert_selection_for_hotkey() = 0;

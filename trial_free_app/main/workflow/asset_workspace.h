@@ -23,8 +23,8 @@ struct AssetWorkspace {
   std::function<QString(const QString &)> ui_text;
   // Rebuilds both grids from the store, then their metrics.
   std::function<void()> rebuild_grids;
-  // Saves the store after a removal; the window's reports a failure instead of
-  // throwing it, with the change kept in memory.
+  // Saves the store after a removal. The window's own shows a failing save to the
+  // user instead of throwing it; the change stays in memory.
   std::function<void(const Json &)> save_change = save_local_store;
 };
 

@@ -9,21 +9,19 @@
 
 namespace nimbrel {
 
-bool ChangeSaver::save(const Json &store) {
+void ChangeSaver::save(const Json &store) {
   try {
     save_local_store(store);
+    failing_ = false;
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     write_runtime_event("store_save_failed", exception_fields(error));
+    if (failing_)
+      return;
     // Set before the box: a spin box stepping on while it is open adds no second one.
-    const bool first_of_run = !failing_;
     failing_ = true;
-    if (first_of_run)
-      show_plain_warning(window_, QStringLiteral("素材資料儲存失敗"), QString::fromStdString(exception_message(error)));
-    return false;
+    show_plain_warning(window_, QStringLiteral("素材資料儲存失敗"), QString::fromStdString(exception_message(error)));
   }
-  failing_ = false;
-  return true;
 }
 
 } // namespace nimbrel

@@ -16,8 +16,7 @@ class ChangeSaver {
 public:
   explicit ChangeSaver(QWidget *window) : window_(window) {}
 
-  // True when the store file now holds `store`.
-  bool save(const Json &store);
+  void save(const Json &store);
 
 private:
   QPointer<QWidget> window_;
