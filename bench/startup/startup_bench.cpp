@@ -1,72 +1,64 @@
-// A start in screenshot mode to the saved picture of the shown window, as a child
-// process, against a bare Qt program that shows, grabs and saves a window of the same
-// size. Each iteration runs both, in turn; "ratio" is the median start over the
-// median bare run.
-#include <algorithm>
-#include <vector>
+// The start of the program in screenshot mode to the saved picture of its shown
+// window, as a child process over a seeded data folder, against a bare Qt program
+// that shows, grabs and saves a window of the same size, run in turn with it.
+//
+// Each data folder is started once by the program itself before anything is timed
+// (the warm-up: a first start may make caches such as thumbnails), and that start's
+// picture, taken 250 ms after the window was shown, is the reference: `same_picture`
+// is 1 when a timed start's picture, taken on the first turn of the event loop, is
+// the same, so a start that shows less than it should does not pass for a fast one.
+//
+// One repetition is one start and one bare run; every counter is reported as min,
+// median and max over the repetitions: `start_ms`, `bare_ms`, `ratio` (start over the
+// bare run beside it), `peak_mb` and `bare_peak_mb` (largest resident set, in MB of
+// 10^6 bytes). Goals: 200 + 200 at most 3 x the bare window; 2,000 + 2,000 within
+// 1 s and 150 MB; 20,000 sound effects within 3 s and 300 MB.
+#include <string>
 
-#include <QElapsedTimer>
 #include <QImage>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "bench/startup/child_bench.h"
+
+namespace nimbrel::bench {
 namespace {
 
-// Fresh data, log, bridge and script folders, offscreen.
-QProcessEnvironment environment(const QString &root) {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  for (const char *name : {"TESSORA_TRIAL_DATA_DIR", "TESSORA_TRIAL_TEST_DIR", "LOCALAPPDATA", "APPDATA", "HOME"})
-    env.insert(name, root + "/" + name);
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  return env;
+bool same_picture(const std::string &one, const std::string &other) {
+  const QImage first(QString::fromStdString(one));
+  return !first.isNull() && first == QImage(QString::fromStdString(other));
 }
 
-// Seconds from the start of `program` to its end; aborts the benchmark on failure.
-double timed_run(benchmark::State &state, const QString &program, const QStringList &arguments,
-                 const QProcessEnvironment &env) {
-  QProcess process;
-  process.setProcessEnvironment(env);
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  QElapsedTimer timer;
-  timer.start();
-  process.start(program, arguments);
-  const bool finished = process.waitForFinished(60000);
-  const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
-  if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-    state.SkipWithError(("run failed: " + program).toStdString().c_str());
-  return seconds;
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values.empty() ? 0.0 : values[values.size() / 2];
-}
-
-void BM_StartToGrabbedWindow(benchmark::State &state) {
-  QTemporaryDir root;
-  const QProcessEnvironment env = environment(root.path());
-  const QString picture = root.path() + "/shot.png";
-  const QStringList start_arguments = {"--render-ui", picture};
-  timed_run(state, NIMBREL_STARTUP_LAUNCHER, start_arguments, env); // folders made, files cached
-  const QSize size = QImage(picture).size();
-  const QStringList bare_arguments = {QString::number(size.width()), QString::number(size.height()),
-                                      root.path() + "/bare.png"};
-  std::vector<double> starts, bares;
+void BM_Start(benchmark::State &state) {
+  const int cards = static_cast<int>(state.range(0)), effects = static_cast<int>(state.range(1));
+  const double timeout = static_cast<double>(state.range(2));
+  const SeededDataFolder *folder = seeded_folder_or_skip(state, cards, effects, "start", timeout);
+  if (folder == nullptr)
+    return;
+  const std::string picture = folder->file("shot.png");
   for (auto _ : state) {
-    const double start = timed_run(state, NIMBREL_STARTUP_LAUNCHER, start_arguments, env);
-    bares.push_back(timed_run(state, NIMBREL_BARE_WINDOW, bare_arguments, env));
-    starts.push_back(start);
-    state.SetIterationTime(start);
+    const ChildRun start =
+        run_child(NIMBREL_STARTUP_LAUNCHER, {"--render-ui", picture}, folder->environment(), timeout);
+    const ChildRun bare = run_child(NIMBREL_BARE_WINDOW, bare_window_arguments(*folder), folder->environment(), 60);
+    if (!succeeded_or_skip(state, start, "start", timeout) || !succeeded_or_skip(state, bare, "bare window", 60))
+      return;
+    state.SetIterationTime(start.seconds);
+    state.counters["start_ms"] = start.seconds * 1000;
+    state.counters["bare_ms"] = bare.seconds * 1000;
+    state.counters["ratio"] = start.seconds / bare.seconds;
+    state.counters["peak_mb"] = start.peak_mb;
+    state.counters["bare_peak_mb"] = bare.peak_mb;
+    state.counters["same_picture"] = same_picture(picture, folder->reference_picture()) ? 1 : 0;
   }
-  state.counters["width"] = size.width();
-  state.counters["height"] = size.height();
-  state.counters["start_ms"] = median(starts) * 1000;
-  state.counters["bare_ms"] = median(bares) * 1000;
-  state.counters["ratio"] = median(starts) / median(bares);
 }
-BENCHMARK(BM_StartToGrabbedWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+// (cards, effects, time-out in seconds of one start); few repetitions where a start
+// is long.
+BENCHMARK(BM_Start)
+    ->Apply(repeated<15>)
+    ->ArgNames({"cards", "effects", "timeout_s"})
+    ->Args({0, 0, 60})
+    ->Args({200, 200, 60});
+BENCHMARK(BM_Start)->Apply(repeated<5>)->ArgNames({"cards", "effects", "timeout_s"})->Args({2000, 2000, 120});
+BENCHMARK(BM_Start)->Apply(repeated<3>)->ArgNames({"cards", "effects", "timeout_s"})->Args({0, 20000, 300});
 
 } // namespace
-
-BENCHMARK_MAIN();
+} // namespace nimbrel::bench

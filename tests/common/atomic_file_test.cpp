@@ -19,20 +19,20 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
   write_file_atomically(target, "old");
   write_file_atomically(target, "new content");
   EXPECT_EQ(read_file_bytes(target), "new content");
-  EXPECT_EQ(process_temp_path(target), dir / ("store.json." + std::to_string(::getpid()) + ".tmp"));
-  EXPECT_FALSE(fs::exists(process_temp_path(target)));
+  EXPECT_EQ(testing::folder_entries(dir.path()), (std::vector<std::string>{"store.json"}));
 }
 
 TEST(AtomicFile, FailuresNameThePathAndKeepTheTarget) {
   testing::TempDir dir;
+  testing::FixedTemporaryNames fixed;
   const auto target = dir / "store.json";
   write_file_atomically(target, "kept");
-  fs::create_directory(process_temp_path(target)); // a folder where the temporary file must go
+  fs::create_directory(testing::FixedTemporaryNames::of(target)); // a folder where the temporary file must go
   try {
     write_file_atomically(target, "lost");
     FAIL() << "no error";
   } catch (const FileSystemError &error) {
-    EXPECT_NE(std::string(error.what()).find(process_temp_path(target).string()), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find(testing::FixedTemporaryNames::of(target).string()), std::string::npos);
   }
   EXPECT_EQ(read_file_bytes(target), "kept");
   EXPECT_THROW(read_file_bytes(dir / "missing"), FileSystemError);
@@ -49,14 +49,15 @@ TEST(AtomicFile, FailedReplacesRemoveTheirOwnTemporaryFile) {
     write_file_atomically(target, "second", durability);
     EXPECT_EQ(read_file_bytes(target), "second");
 
+    testing::FixedTemporaryNames fixed;
     fs::remove(target);
     fs::create_directories(target / "inside"); // the rename cannot replace a folder
     EXPECT_THROW(write_file_atomically(target, "lost", durability), FileSystemError);
     EXPECT_EQ(testing::folder_entries(dir.path()), (std::vector<std::string>{"result.json"}));
 
-    fs::create_directories(process_temp_path(target) / "inside"); // the write cannot open it
+    fs::create_directories(testing::FixedTemporaryNames::of(target) / "inside"); // the write cannot open it
     EXPECT_THROW(write_file_atomically(target, "lost", durability), FileSystemError);
-    EXPECT_TRUE(fs::is_directory(process_temp_path(target) / "inside"));
+    EXPECT_TRUE(fs::is_directory(testing::FixedTemporaryNames::of(target) / "inside"));
   }
 }
 
@@ -109,6 +110,78 @@ TEST(AtomicFile, CopyKeepsContentAndTimesAndLeavesNoTemporary) {
   EXPECT_THROW(copy_file_atomically(dir / "missing.wav", dir / "other.wav"), FileSystemError);
   EXPECT_THROW(copy_file_atomically(source, dir / "no_folder" / "copy.wav"), FileSystemError);
   EXPECT_EQ(testing::folder_entries(dir.path()), (std::vector<std::string>{"copy.wav", "sound.wav"}));
+}
+
+// What stands at a name the program reads or appends to: only a regular file is
+// used; a FIFO never makes a call wait, and a link is never followed.
+TEST(AtomicFile, ReadsAndAppendsRefuseAFifoALinkAndAFolderAtOnce) {
+  testing::TempDir dir;
+  const fs::path outside = dir / "outside.txt";
+  testing::write_text_file(outside, "outside");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink(outside, dir / "link");
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  fs::create_directory(dir / "folder");
+  for (const char *name : {"fifo", "link", "dangling", "folder"}) {
+    SCOPED_TRACE(name);
+    EXPECT_THROW(read_file_bytes(dir / name), FileSystemError);
+    EXPECT_THROW(file_holds_bytes(dir / name, "outside"), FileSystemError);
+    EXPECT_THROW(append_to_file(dir / name, "line\n"), FileSystemError);
+    EXPECT_THROW(write_file_synced(dir / name, "text"), FileSystemError);
+    EXPECT_THROW(copy_file_atomically(dir / name, dir / "copy"), FileSystemError);
+    EXPECT_FALSE(is_regular_file_entry(dir / name));
+  }
+  EXPECT_EQ(testing::read_text_file(outside), "outside");
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  EXPECT_EQ(testing::folder_entries(dir.path()),
+            (std::vector<std::string>{"dangling", "fifo", "folder", "link", "outside.txt"}));
+  append_to_file(dir / "log", "one\n");
+  append_to_file(dir / "log", "two\n");
+  EXPECT_EQ(read_file_bytes(dir / "log"), "one\ntwo\n");
+  EXPECT_TRUE(is_regular_file_entry(dir / "log"));
+}
+
+// A temporary file is always made new: what is planted at its name (a link to another
+// file, a FIFO) is passed over for another random name and never written through.
+TEST(AtomicFile, TemporaryFilesAreMadeNewUnderRandomNames) {
+  testing::TempDir dir;
+  const fs::path target = dir / "result.json", outside = dir / "outside.txt";
+  testing::write_text_file(outside, "outside");
+  fs::create_symlink(outside, dir / ("result.json." + std::to_string(::getpid()) + ".tmp"));
+  write_file_atomically(target, "first", Durability::atomic_only);
+  TemporaryFile one(target, "a", Durability::atomic_only), two(target, "b", Durability::atomic_only);
+  EXPECT_NE(one.path(), two.path());
+  EXPECT_EQ(one.path().parent_path(), dir.path());
+  EXPECT_EQ(testing::read_text_file(outside), "outside");
+
+  testing::FixedTemporaryNames fixed; // every name taken: the write fails, nothing is followed
+  const fs::path planted = testing::FixedTemporaryNames::of(target);
+  for (const bool fifo : {false, true}) {
+    fs::remove(planted);
+    if (fifo)
+      ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+    else
+      fs::create_symlink(outside, planted);
+    EXPECT_THROW(write_file_atomically(target, "second"), FileSystemError);
+    EXPECT_THROW(copy_file_atomically(outside, target), FileSystemError);
+    EXPECT_EQ(testing::read_text_file(outside), "outside");
+    EXPECT_EQ(testing::read_text_file(target), "first");
+  }
+}
+
+// A bounded read stops at its limit: the rest of a huge file is never read.
+TEST(AtomicFile, ABoundedReadRefusesALargerFileAsInvalidData) {
+  testing::TempDir dir;
+  testing::write_text_file(dir / "ten", "0123456789");
+  EXPECT_EQ(read_file_bytes(dir / "ten", 10), "0123456789");
+  EXPECT_THROW(read_file_bytes(dir / "ten", 9), InvalidDataError);
+  std::filesystem::resize_file(dir / "ten", 1ULL << 40); // a sparse terabyte
+  try {
+    read_file_bytes(dir / "ten", 1000);
+    FAIL() << "no error";
+  } catch (const InvalidDataError &error) {
+    EXPECT_NE(std::string(error.what()).find("larger than 1000 bytes"), std::string::npos) << error.what();
+  }
 }
 
 TEST(AtomicFile, CreateFoldersFailsOnAFileInTheWay) {

@@ -1,6 +1,7 @@
 #include "trial_free_app/main/core/legacy_migration.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/errors.h"
@@ -70,7 +71,7 @@ TEST(LegacyPathRewrite, ObjectsAndArraysKeepTheirShapeAndOrder) {
 class LegacyMigration : public ::testing::Test {
 protected:
   void SetUp() override { fs::create_directories(data); }
-  bool migrate() { return migrate_legacy_data(legacy, data); }
+  bool migrate() { return migrate_legacy_data(legacy, data).migrated; }
 
   TempDir dir;
   fs::path legacy = dir / "TessoraTrial", data = dir / "data";
@@ -120,10 +121,10 @@ TEST_F(LegacyMigration, GuardsStopItBeforeAnythingIsTouched) {
   fs::create_directories(legacy);
   EXPECT_FALSE(migrate()); // nothing to copy
   write_text_file(legacy / "audio_sources" / "a.wav", "wav");
-  EXPECT_FALSE(migrate_legacy_data(legacy, legacy));
-  EXPECT_FALSE(migrate_legacy_data(legacy, dir / "." / "TessoraTrial" / ""));
+  EXPECT_FALSE(migrate_legacy_data(legacy, legacy).migrated);
+  EXPECT_FALSE(migrate_legacy_data(legacy, dir / "." / "TessoraTrial" / "").migrated);
   fs::create_directory_symlink(legacy, dir / "link");
-  EXPECT_FALSE(migrate_legacy_data(legacy, dir / "link")); // the same folder under another name
+  EXPECT_FALSE(migrate_legacy_data(legacy, dir / "link").migrated); // the same folder under another name
   write_text_file(data / "trial_assets.json", "{}");
   EXPECT_FALSE(migrate());
   EXPECT_FALSE(fs::exists(data / "audio_sources"));
@@ -133,7 +134,7 @@ TEST_F(LegacyMigration, AChosenDataFolderNeverReceivesLegacyData) {
   write_text_file(legacy / "audio_sources" / "a.wav", "wav");
   ScopedEnv local("LOCALAPPDATA", dir.path().string());
   ScopedEnv chosen("TESSORA_TRIAL_DATA_DIR", data.string());
-  EXPECT_FALSE(migrate_legacy_local_data());
+  EXPECT_FALSE(migrate_legacy_local_data().migrated);
   EXPECT_FALSE(fs::exists(data / "audio_sources"));
 }
 
@@ -164,19 +165,44 @@ TEST_F(LegacyMigration, AnUnreadableStoreStopsItAndLeavesWhatWasCopied) {
   EXPECT_FALSE(fs::exists(data / "trial_assets.json"));
 }
 
-TEST_F(LegacyMigration, LinksAreCopiedAsWhatTheyPointToAndALoopIsReported) {
-  write_text_file(dir / "outside" / "real.wav", "real");
-  fs::create_directories(legacy / "audio_sources" / "sub");
-  fs::create_symlink(dir / "outside" / "real.wav", legacy / "audio_sources" / "linked.wav");
+// Links (to a folder outside, to a file, back up the tree, into the data folder) and
+// special files are left out and named, never followed: nothing of what they lead to
+// is copied, and the rest of the tree is.
+TEST_F(LegacyMigration, LinksAndSpecialFilesAreSkippedAndNamed) {
+  write_text_file(dir / "outside" / "secret.txt", "outside");
+  write_text_file(legacy / "audio_sources" / "sub" / "a.wav", "a");
+  write_text_file(data / "card_imports" / "mine.drt", "mine");
+  fs::create_directory_symlink(dir / "outside", legacy / "audio_sources" / "etc");
+  fs::create_symlink(dir / "outside" / "secret.txt", legacy / "audio_sources" / "linked.wav");
   fs::create_directory_symlink(legacy / "audio_sources", legacy / "audio_sources" / "sub" / "loop");
-  try {
-    migrate();
-    FAIL() << "no error";
-  } catch (const FileSystemError &error) {
-    EXPECT_NE(std::string(error.what()).find("link back to a folder"), std::string::npos) << error.what();
-  }
-  EXPECT_FALSE(fs::is_symlink(data / "audio_sources" / "linked.wav"));
-  EXPECT_EQ(read_text_file(data / "audio_sources" / "linked.wav"), "real");
+  fs::create_directory_symlink(data, legacy / "audio_sources" / "into_data");
+  ASSERT_EQ(::mkfifo((legacy / "audio_sources" / "pipe").c_str(), 0600), 0);
+  fs::create_directory_symlink(dir / "outside", legacy / "waveforms");
+  fs::create_symlink(dir / "outside" / "secret.txt", legacy / "trial_assets.last_good.json");
+
+  const LegacyMigrationResult result = migrate_legacy_data(legacy, data);
+  EXPECT_TRUE(result.migrated);
+  EXPECT_EQ(result.skipped,
+            (std::vector<fs::path>{legacy / "audio_sources" / "etc", legacy / "audio_sources" / "into_data",
+                                   legacy / "audio_sources" / "linked.wav", legacy / "audio_sources" / "pipe",
+                                   legacy / "audio_sources" / "sub" / "loop", legacy / "waveforms",
+                                   legacy / "trial_assets.last_good.json"}));
+  EXPECT_EQ(testing::folder_entries(data / "audio_sources"), (std::vector<std::string>{"sub"}));
+  EXPECT_EQ(testing::folder_entries(data / "audio_sources" / "sub"), (std::vector<std::string>{"a.wav"}));
+  EXPECT_FALSE(fs::exists(data / "preview_cache" / "waveforms" / "secret.txt"));
+  EXPECT_FALSE(fs::exists(data / "trial_assets.last_good.json"));
+  EXPECT_EQ(testing::folder_entries(data / "card_imports"), (std::vector<std::string>{"mine.drt"}));
+  EXPECT_EQ(skipped_entries_field(result.skipped).size(), 7u);
+}
+
+TEST(LegacyMigrationEvent, NamesTenSkippedEntriesAndCountsTheRest) {
+  std::vector<fs::path> skipped;
+  for (int i = 0; i < 12; ++i)
+    skipped.push_back("/L/audio_sources/link" + std::to_string(i));
+  const Json field = skipped_entries_field(skipped);
+  ASSERT_EQ(field.size(), 11u);
+  EXPECT_EQ(field[9], "/L/audio_sources/link9");
+  EXPECT_EQ(field[10], "... and 2 more");
 }
 
 // The message of the FileSystemError that `action` throws.
@@ -188,29 +214,6 @@ template <class Action> std::string file_system_error_of(Action action) {
   }
   ADD_FAILURE() << "no error";
   return {};
-}
-
-TEST_F(LegacyMigration, LinksIntoTheDataFolderAreReportedNotCopiedIntoThemselves) {
-  write_text_file(legacy / "audio_sources" / "a.wav", "a");
-  write_text_file(data / "card_imports" / "mine.drt", "mine");
-  fs::create_directory_symlink(data / "audio_sources", legacy / "audio_sources" / "into_target");
-  fs::create_directory_symlink(data, legacy / "audio_sources" / "into_data");
-  fs::create_symlink(data / "card_imports" / "mine.drt", legacy / "audio_sources" / "file_in_data.drt");
-  fs::create_directories(legacy / "card_imports");
-  fs::create_directories(data / "preview_cache" / "waveforms");
-  fs::create_directory_symlink(data / "preview_cache", legacy / "waveforms");
-
-  const std::string message = file_system_error_of([&] { migrate(); });
-  for (const char *link : {"into_target", "into_data", "file_in_data.drt"})
-    EXPECT_NE(message.find((legacy / "audio_sources" / link).string() + ": link into the folder that is being written"),
-              std::string::npos)
-        << message;
-  EXPECT_EQ(testing::folder_entries(data / "audio_sources"), (std::vector<std::string>{"a.wav"}));
-
-  fs::remove_all(legacy / "audio_sources"); // the next start reaches the linked folder itself
-  const std::string next = file_system_error_of([&] { migrate(); });
-  EXPECT_NE(next.find((legacy / "waveforms").string() + ": link into"), std::string::npos) << next;
-  EXPECT_EQ(testing::folder_entries(data / "preview_cache" / "waveforms"), std::vector<std::string>{});
 }
 
 TEST(LegacyMigrationInside, ADataFolderInsideTheLegacyTreeIsNotCopiedIntoItself) {

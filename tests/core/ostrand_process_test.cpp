@@ -1,9 +1,13 @@
 #include <QImage>
 #include <QProcess>
+#include <QThread>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/logged_events.h"
 #include "tests/support/test_env.h"
+#include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/paths.h"
 
 namespace nimbrel {
@@ -20,10 +24,12 @@ struct Finished {
   std::string error_output;
 };
 
-// Runs a program to its end, in `folder`, with the environment of this process
-// minus the program's own variables, plus `extra`, minus `removed`.
-Finished run_program(const fs::path &program, const QStringList &arguments, const fs::path &folder,
-                     const std::vector<std::pair<QString, QString>> &extra, const QStringList &removed = {}) {
+using Environment = std::vector<std::pair<QString, QString>>;
+
+// Starts a program in `folder`, with the environment of this process minus the
+// program's own variables, plus `extra`, minus `removed`.
+void start_program(QProcess &process, const fs::path &program, const QStringList &arguments, const fs::path &folder,
+                   const Environment &extra, const QStringList &removed = {}) {
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
   for (const char *name : {"TESSORA_TRIAL_DATA_DIR", "TESSORA_TRIAL_TEST_DIR", "LOCALAPPDATA", "APPDATA", "TEMP"})
     environment.remove(name);
@@ -32,10 +38,16 @@ Finished run_program(const fs::path &program, const QStringList &arguments, cons
     environment.insert(name, value);
   for (const QString &name : removed)
     environment.remove(name);
-  QProcess process;
   process.setProcessEnvironment(environment);
   process.setWorkingDirectory(QString::fromStdString(folder.string()));
   process.start(QString::fromStdString(program.string()), arguments);
+}
+
+// Runs a program as start_program does, to its end.
+Finished run_program(const fs::path &program, const QStringList &arguments, const fs::path &folder,
+                     const Environment &extra, const QStringList &removed = {}) {
+  QProcess process;
+  start_program(process, program, arguments, folder, extra, removed);
   EXPECT_TRUE(process.waitForFinished(60000)) << program;
   return {process.exitStatus() == QProcess::NormalExit, process.exitCode(),
           process.readAllStandardError().toStdString()};
@@ -102,6 +114,117 @@ TEST(Ostrand, AQtFatalErrorIsLoggedBeforeTheProgramEnds) {
   EXPECT_EQ(logged_payload(dir / "log", "unhandled_exception")["exception_type"], "QtFatalError");
 }
 
+// Waits until the event log in `log` holds `event`; false after 60 s.
+bool wait_for_event(const fs::path &log, const std::string &event) {
+  for (int i = 0; i < 600; ++i) {
+    const Names names = logged_event_names(log);
+    if (std::find(names.begin(), names.end(), event) != names.end())
+      return true;
+    QThread::msleep(100);
+  }
+  return false;
+}
+
+// One program per data folder: a second start leaves the store alone and ends with
+// status 1; once the holder is killed, the next start takes its lock over.
+TEST(Ostrand, ASecondStartOnARunningProgramsDataFolderEndsWithOne) {
+  TempDir dir;
+  const Environment first_environment = {{"TESSORA_TRIAL_DATA_DIR", text(dir / "data")},
+                                         {"TESSORA_TRIAL_TEST_DIR", text(dir / "first_log")},
+                                         {"HOME", text(dir / "home")}};
+  QProcess first;
+  start_program(first, NIMBREL_OSTRAND_PATH, {}, dir.path(), first_environment);
+  ASSERT_TRUE(wait_for_event(dir / "first_log", "window_shown")) << first.readAllStandardError().toStdString();
+  testing::write_text_file(dir / "data" / "trial_assets.json", R"({"cards": [], "sfx": []})");
+  const Environment second_environment = {{"TESSORA_TRIAL_DATA_DIR", text(dir / "data")},
+                                          {"TESSORA_TRIAL_TEST_DIR", text(dir / "second_log")},
+                                          {"HOME", text(dir / "home")}};
+
+  const Finished second =
+      run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(dir / "shot.png")}, dir.path(), second_environment);
+  EXPECT_TRUE(second.exited_normally);
+  EXPECT_EQ(second.status, 1) << second.error_output;
+  EXPECT_NE(
+      second.error_output.find("Nimbrel Free 已在執行\nNimbrel Free 已在執行\n\n資料位置：" + (dir / "data").string()),
+      std::string::npos)
+      << second.error_output;
+  EXPECT_EQ(testing::read_text_file(dir / "data" / "trial_assets.json"), R"({"cards": [], "sfx": []})");
+  EXPECT_FALSE(fs::exists(dir / "shot.png"));
+
+  first.kill();
+  ASSERT_TRUE(first.waitForFinished(30000));
+  const Finished third =
+      run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(dir / "shot.png")}, dir.path(), second_environment);
+  EXPECT_TRUE(third.exited_normally);
+  EXPECT_EQ(third.status, 0) << third.error_output;
+  EXPECT_EQ(picture_size(dir / "shot.png"), QSize(520, 720));
+}
+
+// Plants a FIFO, or a link to `outside`, at `path`.
+void plant(const fs::path &path, bool fifo, const fs::path &outside) {
+  fs::create_directories(path.parent_path());
+  if (fifo)
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  else
+    fs::create_symlink(outside, path);
+}
+
+// What stands at the event log and at every temporary name of the start never holds
+// the start nor is written through: the start
+// finishes and the planted links' target keeps its bytes. The temporary names are
+// fixed for the run, so that something can stand at every one of them.
+TEST(Ostrand, FifosAndLinksAtTheNamesItWritesNeverHoldOrRedirectTheStart) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifos" : "links");
+    TempDir dir;
+    const fs::path data = dir / "data", log = dir / "log", outside = dir / "outside.txt";
+    testing::write_text_file(outside, "outside");
+    testing::write_text_file(data / "trial_assets.last_good.json", R"({"cards": [], "sfx": []})");
+    for (const fs::path &name :
+         {log / "Tessora_trial_test.log", testing::FixedTemporaryNames::of(log / "Tessora_trial_LATEST_RESULT.json"),
+          testing::FixedTemporaryNames::of(data / "trial_assets.json"),
+          testing::FixedTemporaryNames::of(data / "trial_assets.last_good.json")})
+      plant(name, fifo, outside);
+
+    const Finished run = run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                                     {{"TESSORA_TRIAL_DATA_DIR", text(data)},
+                                      {"TESSORA_TRIAL_TEST_DIR", text(log)},
+                                      {FIXED_TEMPORARY_TOKEN_VARIABLE, "fixed"}});
+    EXPECT_TRUE(run.exited_normally);
+    EXPECT_EQ(run.status, 0) << run.error_output;
+    EXPECT_EQ(picture_size(dir / "shot.png"), QSize(520, 720));
+    EXPECT_EQ(testing::read_text_file(outside), "outside");
+    EXPECT_FALSE(fs::exists(data / "trial_assets.json")) << "its temporary name was taken";
+  }
+}
+
+// A store that is a folder or a FIFO, with no last-good copy, is a store that cannot
+// be read: the load box and status 70, never an empty library.
+TEST(Ostrand, AStoreThatIsAFolderOrAFifoEndsTheStartWithTheLoadBoxAnd70) {
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "fifo" : "folder");
+    TempDir dir;
+    const fs::path store = dir / "data" / "trial_assets.json";
+    if (fifo)
+      plant(store, true, {});
+    else
+      fs::create_directories(store / "inside");
+
+    const Finished run =
+        run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                    {{"TESSORA_TRIAL_DATA_DIR", text(dir / "data")}, {"TESSORA_TRIAL_TEST_DIR", text(dir / "log")}});
+    EXPECT_TRUE(run.exited_normally);
+    EXPECT_EQ(run.status, 70) << run.error_output;
+    EXPECT_NE(run.error_output.find("素材資料讀取失敗\n免費版素材資料讀取失敗，為避免覆蓋既有資料，本次不會自動重建。"),
+              std::string::npos)
+        << run.error_output;
+    const Names events = logged_event_names(dir / "log");
+    EXPECT_NE(std::find(events.begin(), events.end(), "store_load_failed"), events.end());
+    EXPECT_FALSE(fs::exists(dir / "shot.png"));
+    EXPECT_EQ(fifo ? fs::is_fifo(store) : fs::is_directory(store / "inside"), true);
+  }
+}
+
 TEST_F(PackagedTree, ThePackagedProgramKeepsItsDataAndLogBesideTheExecutable) {
   const fs::path app = copy_of_installed_tree();
   for (const char *shipped : {"Ostrand", "libmain.so", "libTamsel.so", "nimbrel_free.packaged",
@@ -129,6 +252,32 @@ TEST_F(PackagedTree, ThePackagedProgramKeepsItsDataAndLogBesideTheExecutable) {
             path_to_text(app / "audio_sources" / "a.wav"));
   for (const char *folder : {"card_imports", "preview_cache/waveforms", "preview_cache/prepared_audio"})
     EXPECT_TRUE(fs::is_directory(app / folder)) << folder;
+}
+
+// Links and special files in the legacy tree are skipped and named in the start's
+// event: nothing of an outside folder reaches the data folder, and the start succeeds.
+TEST_F(PackagedTree, ALegacyTreeWithALinkOutsideAndAFifoMigratesTheRest) {
+  const fs::path app = copy_of_installed_tree();
+  const fs::path legacy = dir / "local" / "TessoraTrial";
+  testing::write_text_file(dir / "outside" / "passwd", "outside");
+  testing::write_text_file(legacy / "audio_sources" / "a.wav", "wav");
+  fs::create_directory_symlink(dir / "outside", legacy / "audio_sources" / "etc");
+  fs::create_directory_symlink(dir / "outside", legacy / "card_imports");
+  ASSERT_EQ(::mkfifo((legacy / "audio_sources" / "pipe").c_str(), 0600), 0);
+
+  const Finished run = run_program(app / "Ostrand", {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                                   {{"LOCALAPPDATA", text(dir / "local")}});
+
+  EXPECT_TRUE(run.exited_normally);
+  EXPECT_EQ(run.status, 0) << run.error_output;
+  EXPECT_EQ(logged_payload(app, "portable_data_ready"),
+            (Json{{"data_dir", path_to_text(app)},
+                  {"legacy_data_migrated", true},
+                  {"legacy_entries_skipped",
+                   {path_to_text(legacy / "card_imports"), path_to_text(legacy / "audio_sources" / "etc"),
+                    path_to_text(legacy / "audio_sources" / "pipe")}}}));
+  EXPECT_EQ(testing::folder_entries(app / "audio_sources"), (Names{"a.wav"}));
+  EXPECT_EQ(testing::folder_entries(app / "card_imports"), (Names{}));
 }
 
 TEST_F(PackagedTree, ALegacyStoreNestedDeepEndsScreenshotModeWithTheCriticalBoxText) {

@@ -8,12 +8,14 @@
 #include <QTimer>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "tests/support/logged_events.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/main/app/program_entry.h"
+#include "trial_free_app/main/core/data_folder_lock.h"
 #include "trial_free_app/main/core/display_platform.h"
 #include "trial_free_app/main/core/message_box.h"
 #include "trial_free_app/main/core/process_arguments.h"
@@ -151,6 +153,55 @@ TEST_F(Startup, ADataFolderFailureShowsTheCriticalBoxAndReturnsOne) {
     EXPECT_EQ(windows, 0);
     EXPECT_FALSE(fs::exists(folders.root() / "shot.png"));
   }
+}
+
+// The lock another program holds: a second start writes nothing into the data folder.
+TEST_F(Startup, ADataFolderThatAnotherRunHoldsEndsTheStartWithItsBoxAndOne) {
+  for (const bool render_mode : {false, true}) {
+    SCOPED_TRACE(render_mode);
+    const Names options = render_mode ? Names{"--render-ui", (folders.root() / "shot.png").string()} : Names{};
+    testing::IsolatedFolders fresh;
+    testing::write_text_file(fresh.data() / "trial_assets.json", "{\"cards\": []}");
+    DataFolderLock held;
+    held.take(fresh.data());
+    const auto entries_before = testing::folder_entries(fresh.data());
+    boxes.clear();
+    deployments = 0;
+
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run(options, recording_steps()), 1);
+    const std::string report = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(logged_event_names(fresh.log()), (Names{"application_start", "portable_data_failed"}));
+    EXPECT_EQ(logged_payload(fresh.log(), "portable_data_failed")["exception_type"], "DataFolderInUseError");
+    const std::string title = "Nimbrel Free 已在執行";
+    const std::string text = title + "\n\n資料位置：" + path_to_text(fresh.data());
+    if (render_mode) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_NE(report.find(title + "\n" + text + "\n"), std::string::npos) << report;
+    } else {
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+      EXPECT_EQ(boxes[0].parent_class, "");
+      EXPECT_EQ(boxes[0].title.toStdString(), title);
+      EXPECT_EQ(boxes[0].text.toStdString(), text);
+    }
+    EXPECT_EQ(deployments, 0);
+    EXPECT_EQ(testing::folder_entries(fresh.data()), entries_before);
+    EXPECT_EQ(testing::read_text_file(fresh.data() / "trial_assets.json"), "{\"cards\": []}");
+  }
+}
+
+// Something planted at the lock's name is not waited on or followed: the start fails
+// like any data folder that cannot be written.
+TEST_F(Startup, AFifoAtTheLockNameIsADataFolderFailure) {
+  fs::create_directories(folders.data());
+  ASSERT_EQ(::mkfifo((folders.data() / DATA_FOLDER_LOCK_NAME).c_str(), 0600), 0);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run({"--render-ui", (folders.root() / "shot.png").string()}, recording_steps()), 1);
+  const std::string report = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(report.find("免費版資料夾建立失敗"), std::string::npos) << report;
+  EXPECT_EQ(logged_payload(folders.log(), "portable_data_failed")["exception_type"], "FileSystemError");
 }
 
 TEST_F(Startup, WithoutADisplayANormalStartEndsBeforeItTouchesAnythingAndScreenshotModeDrawsOffscreen) {

@@ -140,15 +140,16 @@ TEST_F(ManagedAudioCopyTest, NoSourceFileGivesNoValueAndMakesNoFolder) {
 }
 
 TEST_F(ManagedAudioCopyTest, AFailedCopyLeavesNothingUnderTheManagedName) {
-  create_folders(process_temp_path(expected_copy()) / "blocked");
+  testing::FixedTemporaryNames fixed;
+  create_folders(testing::FixedTemporaryNames::of(expected_copy()) / "blocked");
   const fs::path spelled = media_.path().string() + "//./Boom.WAV";
   EXPECT_EQ(local_audio_source_path(spelled), source_); // the source, in lexical normal form
   EXPECT_FALSE(fs::exists(expected_copy()));
 
-  fs::remove_all(process_temp_path(expected_copy()));
+  fs::remove_all(testing::FixedTemporaryNames::of(expected_copy()));
   create_folders(expected_copy() / "blocked"); // the managed name taken by a folder
   EXPECT_EQ(local_audio_source_path(source_), source_);
-  EXPECT_FALSE(fs::exists(process_temp_path(expected_copy())));
+  EXPECT_FALSE(fs::exists(testing::FixedTemporaryNames::of(expected_copy())));
 }
 
 TEST_F(ManagedAudioCopyTest, AManagedFolderThatCannotBeMadeIsAnError) {

@@ -1,9 +1,8 @@
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -49,30 +48,65 @@ TEST(StoreLoading, WithoutAReadableStoreFileGivesTheDefaultsAndWritesNothing) {
 // A run stopped with the main file gone: the copy holds the library and puts the main
 // file back, where the defaults would overwrite the copy at their first save.
 TEST(StoreLoading, AMissingMainFileIsRestoredFromAReadableLastGoodCopy) {
-  for (const bool folder_in_the_way : {false, true}) {
-    SCOPED_TRACE(folder_in_the_way ? "a folder in the main file's place" : "nothing there");
-    testing::IsolatedFolders folders;
-    const fs::path main_file = local_store_path();
-    const fs::path copy = last_good_store_path(main_file);
-    write_text_file(copy, LAST_GOOD_TEXT);
-    if (folder_in_the_way)
-      fs::create_directories(main_file / "inside");
+  testing::IsolatedFolders folders;
+  const fs::path main_file = local_store_path();
+  const fs::path copy = last_good_store_path(main_file);
+  write_text_file(copy, LAST_GOOD_TEXT);
 
-    EXPECT_EQ(load_local_store(), validated_store_from_path(copy));
-    const auto events = logged_events(folders.log());
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0]["event"], "store_last_good_loaded");
-    EXPECT_EQ(json_compact(events[0]["payload"]), json_compact(Json{{"path", copy.string()}}));
-    EXPECT_EQ(folder_entries(folders.data()),
-              (std::vector<std::string>{"trial_assets.json", "trial_assets.last_good.json"}));
-    if (folder_in_the_way) {
-      EXPECT_TRUE(fs::is_directory(main_file / "inside"));
-    } else {
-      EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
-      EXPECT_EQ(load_local_store(), validated_store_from_path(copy));
-      EXPECT_EQ(logged_events(folders.log()).size(), 1u) << "the second start reads the main file";
+  EXPECT_EQ(load_local_store(), validated_store_from_path(copy));
+  const auto events = logged_events(folders.log());
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["event"], "store_last_good_loaded");
+  EXPECT_EQ(json_compact(events[0]["payload"]), json_compact(Json{{"path", copy.string()}}));
+  EXPECT_EQ(folder_entries(folders.data()),
+            (std::vector<std::string>{"trial_assets.json", "trial_assets.last_good.json"}));
+  EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
+  EXPECT_EQ(load_local_store(), validated_store_from_path(copy));
+  EXPECT_EQ(logged_events(folders.log()).size(), 1u) << "the second start reads the main file";
+}
+
+// Puts what is no regular file at `path`: a folder, a FIFO, a link to a readable
+// store elsewhere, or a link to nothing.
+void plant(const std::string &kind, const fs::path &path, const fs::path &outside_store) {
+  if (kind == "folder")
+    fs::create_directories(path / "inside");
+  else if (kind == "fifo")
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  else
+    fs::create_symlink(kind == "link" ? outside_store : path.parent_path() / "nowhere", path);
+}
+
+// A main file that is no regular file is never read (a FIFO would hold the start for
+// good) nor taken for an empty library: the copy is loaded and takes its place, and
+// without a usable copy the load fails.
+TEST(StoreLoading, AMainFileThatIsNoRegularFileIsAnUnreadableOne) {
+  for (const std::string kind : {"folder", "fifo", "link", "dangling"})
+    for (const bool with_copy : {true, false}) {
+      SCOPED_TRACE(kind + (with_copy ? " with a copy" : " without a copy"));
+      testing::IsolatedFolders folders;
+      const fs::path main_file = local_store_path();
+      const fs::path outside = folders.root() / "outside.json";
+      write_text_file(outside, R"({"cards":[],"sfx":[{"id":"outside"}]})");
+      fs::create_directories(folders.data());
+      plant(kind, main_file, outside);
+      if (with_copy)
+        write_text_file(last_good_store_path(main_file), LAST_GOOD_TEXT);
+
+      if (with_copy) {
+        EXPECT_EQ(load_local_store()["sfx"][0]["id"], "kept");
+        EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
+        EXPECT_TRUE(is_regular_file_entry(main_file));
+        EXPECT_EQ(folder_entries(folders.data()).size(), 3u) << "the main file, the copy and the one aside";
+      } else {
+        EXPECT_THROW(load_local_store(), RuntimeError);
+        EXPECT_FALSE(is_regular_file_entry(main_file));
+      }
+      const auto events = logged_events(folders.log());
+      ASSERT_FALSE(events.empty());
+      EXPECT_EQ(events[0]["event"], "store_load_failed");
+      EXPECT_EQ(events.size(), with_copy ? 2u : 1u);
+      EXPECT_EQ(read_text_file(outside), R"({"cards":[],"sfx":[{"id":"outside"}]})");
     }
-  }
 }
 
 TEST(StoreLoading, FallsBackAndRestoresInADataFolderWhoseNameIsNotUtf8) {
@@ -83,7 +117,7 @@ TEST(StoreLoading, FallsBackAndRestoresInADataFolderWhoseNameIsNotUtf8) {
     const fs::path main_file = local_store_path();
     write_text_file(last_good_store_path(main_file), LAST_GOOD_TEXT);
     write_text_file(main_file, "{broken");
-    write_text_file(process_temp_path(main_file), "left over");
+    write_text_file(testing::FixedTemporaryNames::of(main_file), "left over");
     EXPECT_EQ(load_local_store()["sfx"][0]["id"], "kept");
     EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
     EXPECT_EQ(folder_entries(data).size(), 3u); // the main file, the copy and the broken bytes aside
@@ -94,58 +128,33 @@ TEST(StoreLoading, FallsBackAndRestoresInADataFolderWhoseNameIsNotUtf8) {
   fs::remove_all(data); // a name the temporary folder's own clean-up cannot remove
 }
 
-// Process ids above the largest that Linux hands out: no process holds them.
-constexpr const char *DEAD_PIDS[] = {"4194305", "4194400", "4999999"};
-
+// The data folder's lock tells that no other run is writing: every temporary file of
+// the store, whatever its token, is a leftover. Other names and folders stay.
 TEST(StoreLoading, TemporaryFilesOfAKilledRunAreRemoved) {
   testing::IsolatedFolders folders;
   const fs::path main_file = local_store_path();
   write_text_file(last_good_store_path(main_file), LAST_GOOD_TEXT);
   write_text_file(main_file, LAST_GOOD_TEXT);
-  const std::string pid = DEAD_PIDS[0];
-  const std::vector<std::string> names = {"trial_assets.json." + pid + ".tmp",
-                                          "trial_assets.last_good.json." + std::string(DEAD_PIDS[1]) + ".tmp",
-                                          "trial_assets.json.broken-20250101_000000." + std::string(DEAD_PIDS[2]) +
-                                              ".tmp",
-                                          "trial_assets.json." + pid + ".tmp.keep",
+  const std::vector<std::string> names = {"trial_assets.json.4194305.tmp",
+                                          "trial_assets.json.0f3a9c2b7d6e5f41.tmp",
+                                          "trial_assets.last_good.json.4194400.tmp",
+                                          "trial_assets.json.broken-20250101_000000.4999999.tmp",
+                                          "trial_assets.json.broken-20250101_000000-2.a1b2.tmp",
                                           "trial_assets.json.x1.tmp",
-                                          "notes.json." + pid + ".tmp",
-                                          "trial_assets.json.99999999999999999999.tmp"};
+                                          "trial_assets.json.4194305.tmp.keep",
+                                          "notes.json.4194305.tmp",
+                                          "trial_assets.json..tmp"};
   for (const std::string &name : names)
     write_text_file(folders.data() / name, "{\"cards\":[");
+  write_text_file(testing::FixedTemporaryNames::of(main_file), "left by an earlier run");
   fs::create_directories(folders.data() / "trial_assets.json.5.tmp" / "inside");
+  fs::create_symlink(main_file, folders.data() / "trial_assets.json.6.tmp");
 
   EXPECT_EQ(load_local_store(), validated_store_from_path(main_file));
   EXPECT_EQ(folder_entries(folders.data()),
-            (std::vector<std::string>{"notes.json." + pid + ".tmp", "trial_assets.json",
-                                      "trial_assets.json." + pid + ".tmp.keep", "trial_assets.json.5.tmp",
-                                      "trial_assets.json.x1.tmp", "trial_assets.last_good.json"}));
-}
-
-// A second instance of the program may be between writing its temporary file and
-// renaming it: a start never takes that file away.
-TEST(StoreLoading, KeepsTheTemporaryFilesOfARunningProcess) {
-  testing::IsolatedFolders folders;
-  const fs::path main_file = local_store_path();
-  write_text_file(main_file, LAST_GOOD_TEXT);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::pause();
-    ::_exit(0);
-  }
-  const std::string live = std::to_string(child);
-  const std::vector<std::string> kept = {"trial_assets.json." + live + ".tmp",
-                                         "trial_assets.last_good.json." + live + ".tmp"};
-  for (const std::string &name : kept)
-    write_text_file(folders.data() / name, LAST_GOOD_TEXT);
-  write_text_file(process_temp_path(main_file), "left by an earlier process under this id");
-
-  const Json loaded = load_local_store();
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(loaded, validated_store_from_path(main_file));
-  EXPECT_EQ(folder_entries(folders.data()), (std::vector<std::string>{"trial_assets.json", kept[0], kept[1]}));
+            (std::vector<std::string>{"notes.json.4194305.tmp", "trial_assets.json", "trial_assets.json..tmp",
+                                      "trial_assets.json.4194305.tmp.keep", "trial_assets.json.5.tmp",
+                                      "trial_assets.json.6.tmp", "trial_assets.last_good.json"}));
 }
 
 TEST(StoreLoading, ReadsTheMainFile) {
@@ -268,10 +277,10 @@ bool set_immutable(const fs::path &path, bool immutable) {
 // Folders where the temporary file of the copy kept aside must go, for the next
 // seconds, so that keeping the broken bytes aside fails.
 void block_the_aside_copy() {
-  const std::string pid = std::to_string(current_process_id());
   for (int second = 0; second < 5; ++second) {
     const QString stamp = QDateTime::currentDateTime().addSecs(second).toString("yyyyMMdd_HHmmss");
-    fs::create_directories(local_store_path().string() + ".broken-" + stamp.toStdString() + "." + pid + ".tmp/x");
+    const fs::path aside = local_store_path().string() + ".broken-" + stamp.toStdString();
+    fs::create_directories(testing::FixedTemporaryNames::of(aside) / "x");
   }
 }
 
@@ -283,6 +292,7 @@ class InterruptedFallback : public ::testing::TestWithParam<std::pair<const char
 // restored copy; the broken bytes are never lost and no temporary file stays.
 TEST_P(InterruptedFallback, LeavesTheBrokenOrTheRestoredMainFile) {
   testing::IsolatedFolders folders;
+  testing::FixedTemporaryNames fixed;
   const fs::path main_file = local_store_path();
   const fs::path copy = last_good_store_path(main_file);
   const std::string broken = R"({"cards":[{"id":)";
@@ -292,7 +302,7 @@ TEST_P(InterruptedFallback, LeavesTheBrokenOrTheRestoredMainFile) {
   if (failing == FallbackStep::copy_aside)
     block_the_aside_copy();
   if (failing == FallbackStep::write_main_temp)
-    fs::create_directories(process_temp_path(main_file) / "x");
+    fs::create_directories(testing::FixedTemporaryNames::of(main_file) / "x");
   if (failing == FallbackStep::rename_onto_main && !set_immutable(main_file, true))
     GTEST_SKIP() << "the file system cannot refuse a rename here";
 

@@ -156,6 +156,7 @@ class InterruptedSaves : public ::testing::TestWithParam<InterruptedSave> {};
 
 TEST_P(InterruptedSaves, LeaveTheOldOrTheNewStoreReadable) {
   testing::IsolatedFolders folders;
+  testing::FixedTemporaryNames fixed;
   const fs::path main_file = local_store_path();
   const fs::path copy = last_good_store_path(main_file);
   save_local_store(old_store());
@@ -193,8 +194,8 @@ TEST_P(InterruptedSaves, LeaveTheOldOrTheNewStoreReadable) {
   }
 }
 
-const auto main_temp = [] { return process_temp_path(local_store_path()); };
-const auto last_good_temp = [] { return process_temp_path(last_good_store_path(local_store_path())); };
+const auto main_temp = [] { return testing::FixedTemporaryNames::of(local_store_path()); };
+const auto last_good_temp = [] { return testing::FixedTemporaryNames::of(last_good_store_path(local_store_path())); };
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, InterruptedSaves,

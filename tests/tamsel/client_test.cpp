@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <regex>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/test_env.h"
 #include "tests/tamsel/backend_error_text.h"
@@ -334,6 +337,92 @@ TEST_F(ClientTest, FilesNestedDeeperThan256LevelsAreReadFailures) {
         EXPECT_THROW(std::rethrow_if_nested(error), InvalidDataError);
       }
     }
+}
+
+// A state file that is no regular file is no state: nothing waits on a FIFO or reads
+// through a link.
+TEST_F(ClientTest, AStateFileThatIsAFifoOrALinkCountsAsNone) {
+  testing::write_state(folders.root() / "elsewhere", ready_state());
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "fifo" : "link");
+    fs::remove_all(state_dir());
+    fs::create_directories(state_dir());
+    const fs::path state = state_dir() / "free_backend_probe_state.json";
+    if (fifo)
+      ASSERT_EQ(::mkfifo(state.c_str(), 0600), 0);
+    else
+      fs::create_symlink(folders.root() / "elsewhere" / "free_backend_probe_state.json", state);
+    EXPECT_EQ(backend_error_of([&] { client.execute("ping", Json(), 1.0); }), "Resolve 免費版內部連線尚未啟動。");
+    EXPECT_FALSE(fs::exists(command_path()));
+  }
+}
+
+// The peak memory of this process so far, in bytes.
+long peak_memory() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024L;
+}
+
+// A state or result file over 16 MB is invalid data: the error is the read failure,
+// and no more than the limit is ever read into memory.
+TEST_F(ClientTest, StateAndResultFilesOver16MegabytesAreRefusedWithinBoundedMemory) {
+  const long before = peak_memory();
+  testing::write_state(state_dir(), ready_state());
+  const fs::path state = state_dir() / "free_backend_probe_state.json";
+  fs::resize_file(state, MAX_BRIDGE_FILE_BYTES + 1);
+  std::string message = backend_error_of([&] { client.execute("ping", Json(), 5.0); });
+  EXPECT_EQ(message.rfind("讀取 Resolve backend 回傳資料失敗：larger than 16777216 bytes", 0), 0u) << message;
+
+  testing::write_state(state_dir(), ready_state());
+  ScriptedPeer peer(clock, state_dir(), [&](const Json &) {
+    testing::write_text_file(result_path(), "{\"ok\": true, \"padding\": \"");
+    fs::resize_file(result_path(), 100 * 1024 * 1024); // 100 MB, sparse
+    return std::vector<std::string>{};
+  });
+  message = backend_error_of([&] { client.execute("ping", Json(), 5.0); });
+  EXPECT_EQ(message.rfind("讀取 Resolve backend 回傳資料失敗：larger than 16777216 bytes", 0), 0u) << message;
+  EXPECT_LT(peak_memory() - before, 60L * 1024 * 1024);
+  EXPECT_FALSE(fs::exists(result_path()));
+}
+
+// On POSIX the bridge folder is private: made with mode 0700, and one of another user
+// (or a link in its place) is refused before any file in it is read or written.
+TEST_F(ClientTest, TheBridgeFolderIsMadePrivateAndAForeignOneIsRefused) {
+  TrialTamsel::_write_json_atomic(command_path(), {{"x", 1}});
+  EXPECT_EQ(fs::status(state_dir()).permissions(), fs::perms::owner_all);
+  fs::remove_all(state_dir());
+
+  testing::write_state(state_dir(), ready_state());
+  ASSERT_EQ(::chown(state_dir().c_str(), 4242, 4242), 0);
+  const std::string refused = "Resolve 連線資料夾不屬於目前的使用者，已停止使用：" + state_dir().string();
+  EXPECT_EQ(backend_error_of([&] { client.execute("ping", Json(), 1.0); }), refused);
+  EXPECT_EQ(backend_error_of([&] { TrialTamsel::_write_json_atomic(command_path(), {{"x", 1}}); }), refused);
+  EXPECT_FALSE(fs::exists(command_path()));
+
+  fs::rename(state_dir(), folders.root() / "foreign");
+  ASSERT_EQ(::chown((folders.root() / "foreign").c_str(), ::geteuid(), ::getegid()), 0);
+  fs::create_directory_symlink(folders.root() / "foreign", state_dir());
+  EXPECT_EQ(backend_error_of([&] { client.execute("ping", Json(), 1.0); }), refused);
+  EXPECT_FALSE(fs::exists(folders.root() / "foreign" / "free_backend_probe_command.json"));
+}
+
+// The command file is replaced whole: a link or a FIFO at its name is replaced, never
+// written through.
+TEST_F(ClientTest, ACommandFileNameThatHoldsALinkOrAFifoIsReplaced) {
+  const fs::path outside = folders.root() / "outside.txt";
+  testing::write_text_file(outside, "outside");
+  fs::create_directories(state_dir());
+  for (const bool fifo : {true, false}) {
+    fs::remove(command_path());
+    if (fifo)
+      ASSERT_EQ(::mkfifo(command_path().c_str(), 0600), 0);
+    else
+      fs::create_symlink(outside, command_path());
+    TrialTamsel::_write_json_atomic(command_path(), {{"x", 1}});
+    EXPECT_EQ(testing::read_text_file(command_path()), R"({"x":1})");
+    EXPECT_EQ(testing::read_text_file(outside), "outside");
+  }
 }
 
 TEST(ClientFiles, WriteJsonAtomicCreatesTheFolderAndLeavesNoTemporary) {

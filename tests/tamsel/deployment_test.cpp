@@ -133,24 +133,29 @@ TEST_F(DeploymentTest, AMissingScriptIsNamedAfterTheOnesBeforeItAreWritten) {
       << "a folder is not a script";
 }
 
-TEST_F(DeploymentTest, ALeftoverTemporaryFileIsReusedOnlyWhenItsTargetIsWritten) {
+// Each deployed file goes through a new temporary file under a random name: what an
+// earlier run left or someone planted at a predictable name is never written through.
+TEST_F(DeploymentTest, TemporaryFilesAreMadeNewAndNeverWrittenThrough) {
   install_trial_backend_from(sources.path());
   const fs::path stale_target = target() / "Tessora_FreeBackendLauncher.py";
+  const fs::path outside = sources / "outside.txt";
   testing::write_text_file(stale_target, "old launcher");
-  testing::write_text_file(target() / "Tessora_FreeBackendLauncher.py.tessora_trial_tmp", "half of a la");
+  testing::write_text_file(outside, "outside");
+  fs::create_symlink(outside, target() / "Tessora_FreeBackendLauncher.py.tessora_trial_tmp");
   testing::write_text_file(target() / "resolve_backend_protocol.py.tessora_trial_tmp", "left over");
 
   EXPECT_TRUE(install_trial_backend_from(sources.path()).first);
   EXPECT_EQ(testing::read_text_file(stale_target), testing::read_text_file(sources / "Tessora_FreeBackendLauncher.py"));
-  EXPECT_FALSE(fs::exists(target() / "Tessora_FreeBackendLauncher.py.tessora_trial_tmp"));
+  EXPECT_EQ(testing::read_text_file(outside), "outside");
   EXPECT_EQ(testing::read_text_file(target() / "resolve_backend_protocol.py.tessora_trial_tmp"), "left over");
+  EXPECT_EQ(testing::folder_entries(target()).size(), 6u) << "the four scripts and the two planted names";
 }
 
 TEST_F(DeploymentTest, AFolderInPlaceOfATargetFailsAsAFileSystemError) {
-  fs::create_directories(target() / "Tessora_FreeBackendProbe.scriptlib");
+  fs::create_directories(target() / "Tessora_FreeBackendProbe.scriptlib" / "inside");
   EXPECT_THROW(install_trial_backend_from(sources.path()), FileSystemError);
-  EXPECT_TRUE(fs::exists(target() / "Tessora_FreeBackendProbe.scriptlib.tessora_trial_tmp"));
-  EXPECT_FALSE(fs::exists(target() / "Tessora_FreeBackendLauncher.py"));
+  EXPECT_EQ(testing::folder_entries(target()), (std::vector<std::string>{"Tessora_FreeBackendProbe.scriptlib"}))
+      << "no temporary file stays";
 }
 
 TEST(BundledScripts, LieBesideTheLibraryInADevelopmentRun) {

@@ -1,20 +1,29 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-// File writes that never leave a half-written target. Every function throws
-// FileSystemError naming the path on failure.
+// File reads and writes that never wait on a FIFO, never follow a link at the name
+// they are given, and never leave a half-written target. An existing file is used
+// only when it is a regular file; every temporary file is made new under a random
+// name. Every function throws FileSystemError naming the path on failure.
 namespace nimbrel {
 
-// The whole content of a file as bytes.
-std::string read_file_bytes(const std::filesystem::path &path);
+inline constexpr char TEMPORARY_SUFFIX[] = ".tmp";
+// When set, this variable's value takes the place of the random part of temporary
+// names, so that tests can put something in a temporary file's way.
+inline constexpr char FIXED_TEMPORARY_TOKEN_VARIABLE[] = "NIMBREL_FIXED_TEMPORARY_TOKEN";
+
+// The whole content of a file as bytes. More than `limit` bytes is an
+// InvalidDataError, and nothing past the limit is read.
+std::string read_file_bytes(const std::filesystem::path &path, size_t limit = SIZE_MAX);
 
 // Whether the file holds exactly `bytes`, read and compared piece by piece.
 bool file_holds_bytes(const std::filesystem::path &path, std::string_view bytes);
 
-// Creates or truncates `path`, writes `bytes`, checks every write and flushes the
+// Creates or empties `path`, writes `bytes`, checks every write and flushes the
 // file to disk before closing it.
 void write_file_synced(const std::filesystem::path &path, std::string_view bytes);
 
@@ -25,12 +34,16 @@ void append_to_file(const std::filesystem::path &path, std::string_view bytes);
 // Renames `from` onto `to`, replacing it, then flushes the folder on POSIX.
 void replace_file(const std::filesystem::path &from, const std::filesystem::path &to);
 
+// Whether `path` itself is a regular file (a link to one is not); never throws.
+bool is_regular_file_entry(const std::filesystem::path &path);
+
 // Flushes a folder's entries (a rename done in it) to disk on POSIX; failures are
 // ignored, since the rename itself has already succeeded.
 void flush_folder(const std::filesystem::path &folder);
 
-// `<target>.<pid>.tmp` beside the target.
-std::filesystem::path process_temp_path(const std::filesystem::path &target);
+// `<target>.<token><suffix>` beside the target: a temporary file's name.
+std::filesystem::path temporary_path(const std::filesystem::path &target, std::string_view token,
+                                     std::string_view suffix = TEMPORARY_SUFFIX);
 
 // What a replace waits for. Durable: the new bytes reach the disk before the rename
 // and the rename after it, so not even a power cut leaves a short or empty file (for
@@ -38,12 +51,13 @@ std::filesystem::path process_temp_path(const std::filesystem::path &target);
 // the old or the new file whole, and nothing waits on the disk (for diagnostics).
 enum class Durability { durable, atomic_only };
 
-// `<target>.<pid>.tmp` written with `bytes` (and flushed to disk when durable). Until it
-// is renamed onto its target it is removed again when this object goes away, so a
-// failed write, check or rename leaves no temporary file behind.
+// A new `<target>.<random><suffix>` written with `bytes` (and flushed to disk when
+// durable). Until it is renamed onto its target it is removed again when this object
+// goes away, so a failed write, check or rename leaves no temporary file behind.
 class TemporaryFile {
 public:
-  TemporaryFile(const std::filesystem::path &target, std::string_view bytes, Durability durability);
+  TemporaryFile(const std::filesystem::path &target, std::string_view bytes, Durability durability,
+                std::string_view suffix = TEMPORARY_SUFFIX);
   ~TemporaryFile();
   TemporaryFile(const TemporaryFile &) = delete;
   TemporaryFile &operator=(const TemporaryFile &) = delete;
@@ -59,11 +73,11 @@ private:
   bool pending_ = true;
 };
 
-// Replaces `target` whole through `<target>.<pid>.tmp`; durable unless told otherwise.
+// Replaces `target` whole through a TemporaryFile; durable unless told otherwise.
 void write_file_atomically(const std::filesystem::path &target, std::string_view bytes,
-                           Durability durability = Durability::durable);
+                           Durability durability = Durability::durable, std::string_view suffix = TEMPORARY_SUFFIX);
 
-// Copies `source` to `<target>.<pid>.tmp` with its permissions and its access and
+// Copies the regular file `source` to a new `<target>.<random>.tmp` with its permissions and its access and
 // modification times (to the nanosecond where the platform keeps them), flushes it to
 // disk and renames it onto `target`; a failed copy leaves nothing under either name.
 void copy_file_atomically(const std::filesystem::path &source, const std::filesystem::path &target);

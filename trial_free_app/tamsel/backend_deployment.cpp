@@ -41,12 +41,9 @@ namespace {
 // Writes the file unless its bytes already match; true when it was written.
 bool deploy_file(const fs::path &source, const fs::path &target) {
   const std::string bytes = read_file_bytes(source);
-  if (is_existing_file(target) && read_file_bytes(target) == bytes)
+  if (is_regular_file_entry(target) && file_holds_bytes(target, bytes))
     return false;
-  fs::path temp = target;
-  temp += DEPLOY_TEMP_SUFFIX;
-  write_file_synced(temp, bytes);
-  replace_file(temp, target);
+  write_file_atomically(target, bytes, Durability::durable, DEPLOY_TEMP_SUFFIX);
   return true;
 }
 

@@ -13,5 +13,7 @@ inline constexpr char MESSAGE_NOT_AN_OBJECT[] = "Resolve backend 回傳資料格
 // Followed by the command name.
 inline constexpr char MESSAGE_TIMED_OUT[] = "Resolve backend 命令逾時：";
 inline constexpr char MESSAGE_COMMAND_FAILED[] = "Resolve backend 執行失敗。";
+// Followed by the folder: a bridge folder that is no folder of this user (POSIX).
+inline constexpr char MESSAGE_FOREIGN_BRIDGE_FOLDER[] = "Resolve 連線資料夾不屬於目前的使用者，已停止使用：";
 
 } // namespace nimbrel

@@ -23,6 +23,8 @@ inline constexpr std::array<std::string_view, 6> EXPECTED_SUPPORTED_COMMANDS = {
 inline constexpr char STATE_FILE_NAME[] = "free_backend_probe_state.json";
 inline constexpr char DEFAULT_COMMAND_FILE_NAME[] = "free_backend_probe_command.json";
 inline constexpr char DEFAULT_RESULT_FILE_NAME[] = "free_backend_probe_result.json";
+// A state or result file larger than this is invalid data; nothing past it is read.
+inline constexpr size_t MAX_BRIDGE_FILE_BYTES = 16 * 1024 * 1024;
 
 // Written by the scripts: ok, error, schema, probe_version, supported_commands and
 // optionally command_file and result_file.

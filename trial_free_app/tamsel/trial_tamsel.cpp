@@ -11,6 +11,7 @@
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/values.h"
+#include "trial_free_app/tamsel/bridge_folder.h"
 #include "trial_free_app/tamsel/client_messages.h"
 #include "trial_free_app/tamsel/result_claim.h"
 #include "trial_free_app/tamsel/trial_backend_error.h"
@@ -55,7 +56,7 @@ void TrialTamsel::_event(const std::string &event, const Json &fields) const {
 Json TrialTamsel::_read_json(const fs::path &path) {
   Json document;
   try {
-    document = read_json_file(path);
+    document = parse_json_text(read_file_bytes(path, MAX_BRIDGE_FILE_BYTES));
   } catch (const std::exception &error) { // cannot be read, not UTF-8, not JSON
     std::throw_with_nested(TrialBackendError(MESSAGE_READ_FAILED + std::string(error.what())));
   }
@@ -67,7 +68,7 @@ Json TrialTamsel::_read_json(const fs::path &path) {
 void TrialTamsel::_write_json_atomic(const fs::path &path, const Json &payload) {
   const std::string text = json_compact(payload);
   if (path.has_parent_path())
-    create_folders(path.parent_path());
+    prepare_bridge_folder(path.parent_path());
   // A request lives only as long as the call that waits for its answer: the scripts
   // must find it whole, but no call waits on the disk for it.
   write_file_atomically(path, text, Durability::atomic_only);
@@ -79,7 +80,7 @@ BackendState TrialTamsel::_read_compatible_state(double timeout) const {
   const double deadline = clock.monotonic_now() + at_least(timeout, 0.0);
   BackendState last = Json::object();
   for (;;) {
-    if (is_existing_file(state_path)) {
+    if (is_regular_file_entry(state_path)) {
       last = _read_json(state_path);
       if (_state_matches_free_backend(last))
         return last;
@@ -94,7 +95,9 @@ BackendState TrialTamsel::_read_compatible_state(double timeout) const {
 }
 
 BackendResult TrialTamsel::execute(const std::string &command, const Json &params, double timeout) {
-  if (!is_existing_file(state_path))
+  check_bridge_folder(state_dir);
+  // A state file that is no regular file (a FIFO, a link) counts as none.
+  if (!is_regular_file_entry(state_path))
     throw TrialBackendError(MESSAGE_NOT_STARTED);
   BackendState state = _read_json(state_path);
   if (!is_ready_state(state))

@@ -34,11 +34,12 @@ public:
   // other-version message.
   BackendState _read_compatible_state(double timeout = DEFAULT_COMPATIBLE_STATE_TIMEOUT) const;
 
-  // A JSON object from a file (UTF-8, byte-order mark allowed), else TrialBackendError
-  // with the cause nested.
+  // A JSON object from a regular file of at most MAX_BRIDGE_FILE_BYTES (UTF-8,
+  // byte-order mark allowed), else TrialBackendError with the cause nested.
   static Json _read_json(const std::filesystem::path &path);
-  // Compact JSON written to `<path>.<pid>.tmp` and renamed onto `path`; the folder is
-  // created first. Throws FileSystemError.
+  // Compact JSON written to a new `<path>.<random>.tmp` and renamed onto `path`; the
+  // bridge folder is prepared first (prepare_bridge_folder). Throws FileSystemError,
+  // or TrialBackendError for a folder of another user.
   static void _write_json_atomic(const std::filesystem::path &path, const Json &payload);
   static bool _state_matches_free_backend(const BackendState &state);
 

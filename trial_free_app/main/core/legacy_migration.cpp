@@ -8,6 +8,7 @@
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/data_folders.h"
+#include "trial_free_app/main/core/event_text.h"
 #include "trial_free_app/main/core/tree_copy.h"
 
 namespace nimbrel {
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char *STORE_FILE_NAMES[] = {LOCAL_STORE_FILE_NAME, "trial_assets.last_good.json"};
+constexpr size_t LISTED_SKIPPED_ENTRIES = 10;
 
 // The text is joined by the rules' own separator: a data folder spelt "D:\data" gives
 // "D:\data/preview_cache/waveforms" as a path here, which Windows rules read as one.
@@ -41,33 +43,47 @@ bool same_folder(const fs::path &a, const fs::path &b) {
   return same_path_text(a, b) || fs::equivalent(a, b, error);
 }
 
-bool copy_legacy_folders(const fs::path &legacy_root, const fs::path &data_root) {
+// What stands at a legacy name, without following a link there.
+fs::file_status entry_status(const fs::path &path) {
+  std::error_code error;
+  return fs::symlink_status(path, error);
+}
+
+// A link or a special file at a legacy name is left out and named.
+bool is_skipped_entry(const fs::file_status &status) {
+  return fs::exists(status) && !fs::is_directory(status) && !fs::is_regular_file(status);
+}
+
+void copy_legacy_folders(const fs::path &legacy_root, const fs::path &data_root, LegacyMigrationResult &result) {
   const PortableDataFolders folders = portable_data_folders(data_root);
   const std::pair<fs::path, fs::path> pairs[] = {{legacy_root / "card_imports", folders.card_imports},
                                                  {legacy_root / "audio_sources", folders.audio_sources},
                                                  {legacy_root / "waveforms", folders.waveforms},
                                                  {legacy_root / "prepared_audio", folders.prepared_audio}};
-  bool copied = false;
   for (const auto &[source, target] : pairs) {
-    if (!is_existing_folder(source))
+    const fs::file_status status = entry_status(source);
+    if (is_skipped_entry(status))
+      result.skipped.push_back(source);
+    if (!fs::is_directory(status))
       continue;
-    copy_folder_tree(source, target, data_root);
-    copied = true;
+    for (fs::path &skipped : copy_folder_tree(source, target))
+      result.skipped.push_back(std::move(skipped));
+    result.migrated = true;
   }
-  return copied;
 }
 
-bool migrate_store_files(const fs::path &legacy_root, const fs::path &data_root) {
-  bool written = false;
+void migrate_store_files(const fs::path &legacy_root, const fs::path &data_root, LegacyMigrationResult &result) {
   for (const char *name : STORE_FILE_NAMES) {
     const fs::path source = legacy_root / name;
-    if (!is_existing_file(source))
+    const fs::file_status status = entry_status(source);
+    if (is_skipped_entry(status))
+      result.skipped.push_back(source);
+    if (!fs::is_regular_file(status))
       continue;
     const Json rewritten = _rewrite_legacy_data_paths(read_json_file(source), legacy_root, data_root);
     write_file_atomically(data_root / name, json_pretty(rewritten));
-    written = true;
+    result.migrated = true;
   }
-  return written;
 }
 
 } // namespace
@@ -95,19 +111,29 @@ Json _rewrite_legacy_data_paths(const Json &value, std::string_view legacy_root,
   return value;
 }
 
-bool migrate_legacy_data(const fs::path &legacy_root, const fs::path &data_root) {
+LegacyMigrationResult migrate_legacy_data(const fs::path &legacy_root, const fs::path &data_root) {
+  LegacyMigrationResult result;
   if (same_folder(data_root, legacy_root) || is_existing_file(data_root / LOCAL_STORE_FILE_NAME) ||
       !is_existing_folder(legacy_root))
-    return false;
-  const bool copied = copy_legacy_folders(legacy_root, data_root);
-  const bool written = migrate_store_files(legacy_root, data_root);
-  return copied || written;
+    return result;
+  copy_legacy_folders(legacy_root, data_root, result);
+  migrate_store_files(legacy_root, data_root, result);
+  return result;
 }
 
-bool migrate_legacy_local_data() {
+LegacyMigrationResult migrate_legacy_local_data() {
   if (!trimmed_environment_value("TESSORA_TRIAL_DATA_DIR").empty())
-    return false;
+    return {};
   return migrate_legacy_data(legacy_local_data_dir(), local_data_dir());
+}
+
+Json skipped_entries_field(const std::vector<fs::path> &skipped) {
+  Json texts = Json::array();
+  for (size_t i = 0; i < skipped.size() && i < LISTED_SKIPPED_ENTRIES; ++i)
+    texts.push_back(event_text(path_to_text(skipped[i])));
+  if (skipped.size() > LISTED_SKIPPED_ENTRIES)
+    texts.push_back("... and " + std::to_string(skipped.size() - LISTED_SKIPPED_ENTRIES) + " more");
+  return texts;
 }
 
 } // namespace nimbrel

@@ -9,6 +9,7 @@
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
+#include "trial_free_app/main/core/data_folder_lock.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/core/display_platform.h"
 #include "trial_free_app/main/core/event_text.h"
@@ -27,6 +28,7 @@ namespace {
 // caught, whatever its text.
 struct RememberedError {
   bool present = false;
+  bool folder_in_use = false; // another running program holds the data folder
   std::string message;
 
   void remember(std::exception_ptr error) {
@@ -35,15 +37,30 @@ struct RememberedError {
   }
 };
 
-RememberedError prepare_data_folders() {
+bool is_folder_in_use(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DataFolderInUseError &) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// The lock is taken before anything is made in the data folder or read from it.
+RememberedError prepare_data_folders(DataFolderLock &lock) {
   RememberedError failure;
   try {
+    lock.take(local_data_dir());
     ensure_portable_data_layout();
-    const bool migrated = migrate_legacy_local_data();
-    write_runtime_event("portable_data_ready", Json{{"data_dir", event_text(path_to_text(local_data_dir()))},
-                                                    {"legacy_data_migrated", migrated}});
+    const LegacyMigrationResult migration = migrate_legacy_local_data();
+    Json fields{{"data_dir", event_text(path_to_text(local_data_dir()))}, {"legacy_data_migrated", migration.migrated}};
+    if (!migration.skipped.empty())
+      fields["legacy_entries_skipped"] = skipped_entries_field(migration.skipped);
+    write_runtime_event("portable_data_ready", fields);
   } catch (...) {
     failure.remember(std::current_exception());
+    failure.folder_in_use = is_folder_in_use(std::current_exception());
     write_runtime_event(
         "portable_data_failed",
         exception_fields(std::current_exception(), Json{{"data_dir", event_text(path_to_text(local_data_dir()))}}));
@@ -70,6 +87,12 @@ void show_data_folder_failure(const RememberedError &failure) {
                                "請將整個免費版移到具有寫入權限的本機資料夾後再開啟。\n\n資料位置：") +
                        path_to_qstring(local_data_dir()) + "\n\n錯誤：" + QString::fromStdString(failure.message);
   show_critical(nullptr, "免費版資料夾建立失敗", text, {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
+}
+
+void show_data_folder_in_use() {
+  show_critical(nullptr, "Nimbrel Free 已在執行",
+                "Nimbrel Free 已在執行\n\n資料位置：" + path_to_qstring(local_data_dir()),
+                {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
 }
 
 void set_application_icon(QApplication &app) {
@@ -108,14 +131,15 @@ int run_startup(const StartupSteps &steps) {
     return NO_DISPLAY_STATUS;
   const auto unattended_boxes = render_mode ? boxes_on_standard_error() : nullptr;
 
-  const RememberedError data_failure = prepare_data_folders();
+  DataFolderLock lock; // held until the program ends
+  const RememberedError data_failure = prepare_data_folders(lock);
   RememberedError deployment_failure;
   if (!render_mode && !data_failure.present)
     deployment_failure = deploy_backend(steps);
 
   GuardedApplication app(qt_argument_count(), qt_argument_vector(), &log_unhandled_exception);
   if (data_failure.present) {
-    show_data_folder_failure(data_failure);
+    data_failure.folder_in_use ? show_data_folder_in_use() : show_data_folder_failure(data_failure);
     return DATA_FOLDER_FAILED_STATUS;
   }
   QObject::connect(&app, &QCoreApplication::aboutToQuit, guarded_slot([] { write_runtime_event("application_exit"); }));

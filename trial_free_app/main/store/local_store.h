@@ -20,11 +20,12 @@ Json default_store();
 Json validated_store_from_path(const std::filesystem::path &path);
 
 // The store of the run: the main file or, failing that, its last-good copy. When the
-// copy is used, the unreadable main file is first copied aside as
-// "<main>.broken-<yyyyMMdd_HHmmss>", then the copy's bytes replace it in one rename.
-// Without a main file a readable copy is loaded and restores the main file; without
-// either, the defaults. Temporary files of the store that a killed run left are
-// removed first (those of a process still running stay). RuntimeError (STORE_LOAD_ERROR_TEXT, the copy's failure
+// copy is used, the unreadable main file is first kept aside as
+// "<main>.broken-<yyyyMMdd_HHmmss>" (its bytes copied; what is no regular file moved),
+// then the copy's bytes replace it in one rename. Only when nothing stands under the
+// main file's name is a readable copy loaded to restore it, or else the defaults. The
+// store's temporary files that a killed run left are removed first (the data folder's
+// lock keeps other runs away). RuntimeError (STORE_LOAD_ERROR_TEXT, the copy's failure
 // nested) when the main file and the copy both cannot be read.
 Json load_local_store();
 

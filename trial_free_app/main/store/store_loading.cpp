@@ -1,13 +1,8 @@
-#include <cstdint>
-#include <limits>
-#include <optional>
-
 #include <QDateTime>
 
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
-#include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/core/event_text.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
@@ -57,12 +52,16 @@ void restore_main_file(const fs::path &main_file, const std::string &last_good_b
   remember_verified_store(main_file, last_good_bytes);
 }
 
-// Keeps a copy of the unreadable main file aside, then restores the main file. When
+// Keeps the unreadable main file aside (a copy of its bytes; what is no regular file,
+// such as a folder or a FIFO, is moved there), then restores the main file. When
 // either step fails, loading has succeeded all the same: the main file stays as it
 // was, and a save of this run then reports it.
 void replace_unreadable_main_file(const fs::path &main_file, const std::string &last_good_bytes) noexcept {
   try {
-    copy_file_atomically(main_file, broken_copy_path(main_file));
+    if (is_regular_file_entry(main_file))
+      copy_file_atomically(main_file, broken_copy_path(main_file));
+    else
+      replace_file(main_file, broken_copy_path(main_file));
     restore_main_file(main_file, last_good_bytes);
   } catch (...) {
   }
@@ -123,34 +122,23 @@ void record_main_failure(const fs::path &main_file, const std::exception &error)
                       Json{{"path", event_text(path_to_text(main_file))}, {"exception", event_text(error.what())}});
 }
 
-// The process id in "<main name>.<pid>.tmp", "<copy name>.<pid>.tmp" or
-// "<main name>.broken-<...>.<pid>.tmp" (the copy kept aside while it is written); nullopt
-// for any other name.
-std::optional<int64_t> store_temp_owner(const std::string &name, const std::string &main_name,
-                                        const std::string &copy_name) {
-  const std::string suffix = ".tmp";
+// "<main name>.<token>.tmp", "<copy name>.<token>.tmp" or
+// "<main name>.broken-<...>.<token>.tmp" (the copy kept aside while it is written).
+bool is_store_temp_name(const std::string &name, const std::string &main_name, const std::string &copy_name) {
+  const std::string suffix = TEMPORARY_SUFFIX;
   if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
-    return std::nullopt;
+    return false;
   const std::string stem = name.substr(0, name.size() - suffix.size());
   const size_t dot = stem.rfind('.');
-  if (dot == std::string::npos || dot + 1 == stem.size() ||
-      stem.find_first_not_of("0123456789", dot + 1) != std::string::npos)
-    return std::nullopt;
+  if (dot == std::string::npos || dot + 1 == stem.size())
+    return false;
   const std::string target = stem.substr(0, dot);
-  if (target != main_name && target != copy_name && target.rfind(main_name + ".broken-", 0) != 0)
-    return std::nullopt;
-  const std::string digits = stem.substr(dot + 1);
-  // No process id has 19 digits: such a file belongs to no running process.
-  return digits.size() > 18 ? std::numeric_limits<int64_t>::max() : std::stoll(digits);
+  return target == main_name || target == copy_name || target.rfind(main_name + ".broken-", 0) == 0;
 }
 
-// A temporary file whose process is still running may be in the middle of that
-// process's save (a second instance of the program): it stays. This process has no
-// save under way while it loads, so a file under its own id is a leftover.
-bool is_abandoned(int64_t owner) { return owner == current_process_id() || !is_process_running(owner); }
-
-// Temporary files of the store that a killed run left behind. Best effort: a folder
-// that cannot be listed keeps them.
+// Temporary files of the store that a killed run left behind. The program holds the
+// data folder's lock while it loads, so no other run is writing one. Best effort: a
+// folder that cannot be listed keeps them.
 void remove_leftover_temp_files(const fs::path &main_file) noexcept {
   try {
     const std::string main_name = path_to_text(main_file.filename());
@@ -160,8 +148,7 @@ void remove_leftover_temp_files(const fs::path &main_file) noexcept {
       std::error_code ignored;
       if (!it->is_regular_file(ignored) || it->is_symlink(ignored))
         continue;
-      const auto owner = store_temp_owner(path_to_text(it->path().filename()), main_name, copy_name);
-      if (owner && is_abandoned(*owner))
+      if (is_store_temp_name(path_to_text(it->path().filename()), main_name, copy_name))
         fs::remove(it->path(), ignored);
     }
   } catch (...) {
@@ -173,7 +160,9 @@ void remove_leftover_temp_files(const fs::path &main_file) noexcept {
 Json load_local_store() {
   const fs::path main_file = local_store_path();
   remove_leftover_temp_files(main_file);
-  if (!is_existing_file(main_file))
+  // Whatever stands under the main file's name counts: a folder, a FIFO or a link
+  // there is an unreadable main file, never an empty library.
+  if (!occupied(main_file))
     return load_without_main_file(main_file);
   try {
     StoreFile file = read_store_file(main_file);
