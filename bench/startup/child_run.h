@@ -10,9 +10,10 @@ struct ChildRun {
   bool timed_out = false;
   bool exited = false; // ended by exit, not by a signal
   int exit_code = -1;
-  double seconds = 0.0; // from the spawn to the end
-  double peak_mb = 0.0; // largest resident set, in MB of 10^6 bytes
-  std::string failure;  // why the run could not be made or measured
+  double seconds = 0.0;     // from the spawn to the end
+  double cpu_seconds = 0.0; // user and system time of the child and its own children
+  double peak_mb = 0.0;     // largest resident set, in MB of 10^6 bytes
+  std::string failure;      // why the run could not be made or measured
   bool succeeded() const { return failure.empty() && !timed_out && exited && exit_code == 0; }
 };
 

@@ -34,7 +34,7 @@ ChildRun run_child(const std::string &program, const std::vector<std::string> &a
   std::ifstream result(result_path);
   int timed_out = 0, exited = 0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      !(result >> run.seconds >> run.peak_mb >> timed_out >> exited >> run.exit_code))
+      !(result >> run.seconds >> run.cpu_seconds >> run.peak_mb >> timed_out >> exited >> run.exit_code))
     run.failure = "no measurement of " + program;
   std::remove(result_path.c_str());
   run.timed_out = timed_out != 0;

@@ -58,6 +58,10 @@ private:
   std::thread thread_;
 };
 
+double seconds(const timeval &time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+
 } // namespace
 
 double steady_seconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
@@ -92,6 +96,7 @@ ChildRun wait_for_child(pid_t pid, double started, double timeout_seconds) {
   }
   run.exited = WIFEXITED(status);
   run.exit_code = run.exited ? WEXITSTATUS(status) : -1;
+  run.cpu_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.peak_mb = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6; // ru_maxrss is in KiB on Linux
   return run;
 }

@@ -29,8 +29,8 @@ int main(int argc, char **argv) {
     FILE *result = std::fopen(argv[1], "w");
     if (result == nullptr)
       return 3;
-    std::fprintf(result, "%.9f %.6f %d %d %d\n", run.seconds, run.peak_mb, run.timed_out ? 1 : 0, run.exited ? 1 : 0,
-                 run.exit_code);
+    std::fprintf(result, "%.9f %.6f %.6f %d %d %d\n", run.seconds, run.cpu_seconds, run.peak_mb, run.timed_out ? 1 : 0,
+                 run.exited ? 1 : 0, run.exit_code);
     return std::fclose(result) == 0 ? 0 : 3;
   } catch (const std::exception &error) {
     std::fprintf(stderr, "peak_run: %s\n", error.what());

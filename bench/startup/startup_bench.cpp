@@ -10,9 +10,10 @@
 //
 // One repetition is one start and one bare run; every counter is reported as min,
 // median and max over the repetitions: `start_ms`, `bare_ms`, `ratio` (start over the
-// bare run beside it), `peak_mb` and `bare_peak_mb` (largest resident set, in MB of
-// 10^6 bytes). Goals: 200 + 200 at most 3 x the bare window; 2,000 + 2,000 within
-// 1 s and 150 MB; 20,000 sound effects within 3 s and 300 MB.
+// bare run beside it), the same for the processor time, user and system, that each
+// used (`start_cpu_ms`, `bare_cpu_ms`, `cpu_ratio`: less swayed by a busy machine),
+// `peak_mb` and `bare_peak_mb` (largest resident set, in MB of 10^6 bytes). Goals: 200 + 200 at most 3 x the bare
+// window; 2,000 + 2,000 within 1 s and 150 MB; 20,000 sound effects within 3 s and 300 MB.
 #include <string>
 
 #include <QImage>
@@ -45,6 +46,9 @@ void BM_Start(benchmark::State &state) {
     state.counters["start_ms"] = start.seconds * 1000;
     state.counters["bare_ms"] = bare.seconds * 1000;
     state.counters["ratio"] = start.seconds / bare.seconds;
+    state.counters["start_cpu_ms"] = start.cpu_seconds * 1000;
+    state.counters["bare_cpu_ms"] = bare.cpu_seconds * 1000;
+    state.counters["cpu_ratio"] = start.cpu_seconds / bare.cpu_seconds;
     state.counters["peak_mb"] = start.peak_mb;
     state.counters["bare_peak_mb"] = bare.peak_mb;
     state.counters["same_picture"] = same_picture(picture, folder->reference_picture()) ? 1 : 0;
@@ -53,7 +57,7 @@ void BM_Start(benchmark::State &state) {
 // (cards, effects, time-out in seconds of one start); few repetitions where a start
 // is long.
 BENCHMARK(BM_Start)
-    ->Apply(repeated<15>)
+    ->Apply(repeated<25>)
     ->ArgNames({"cards", "effects", "timeout_s"})
     ->Args({0, 0, 60})
     ->Args({200, 200, 60});

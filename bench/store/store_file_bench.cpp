@@ -2,8 +2,10 @@
 // serialize-and-write and one parse of the same document; and, each as a ratio
 // measured in one run, a load against an unordered parse of the same bytes and a
 // save against one durable atomic replace of the same bytes.
+#include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -112,16 +114,45 @@ void LoadAgainstUnorderedParse(benchmark::State &state) {
 BENCHMARK(LoadAgainstUnorderedParse)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // save_local_store against one durable atomic replace of the same bytes: write, flush,
-// rename, flush the folder.
+// rename, flush the folder. Each iteration runs one of each in turn and takes their
+// ratio; the counters give the least, the median and the greatest of these ratios, and
+// the ratio of the totals.
 void SaveAgainstDurableReplace(benchmark::State &state) {
   const Json store = store_of(static_cast<int>(state.range(0)));
   save_local_store(store);
   const std::string text = json_pretty(store);
   const auto plain = local_data_dir() / "plain_replace.json";
-  report_ratio(
-      state, [&] { save_local_store(store); }, [&] { write_file_atomically(plain, text); });
+  std::vector<double> ratios;
+  double measured_total = 0.0;
+  double reference_total = 0.0;
+  for (auto _ : state) {
+    const double measured = seconds_of([&] { save_local_store(store); });
+    const double reference = seconds_of([&] { write_file_atomically(plain, text); });
+    ratios.push_back(measured / reference);
+    measured_total += measured;
+    reference_total += reference;
+  }
+  std::sort(ratios.begin(), ratios.end());
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["measured_ms"] = 1000.0 * measured_total / runs;
+  state.counters["reference_ms"] = 1000.0 * reference_total / runs;
+  state.counters["ratio"] = measured_total / reference_total;
+  state.counters["ratio_min"] = ratios.front();
+  state.counters["ratio_median"] = ratios[ratios.size() / 2];
+  state.counters["ratio_max"] = ratios.back();
 }
 BENCHMARK(SaveAgainstDurableReplace)->Arg(10)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Writing the text of a 10,000-asset store alone, against the same durable replace.
+void FormatAgainstDurableReplace(benchmark::State &state) {
+  const Json store = store_of(static_cast<int>(state.range(0)));
+  create_folders(local_data_dir());
+  const std::string text = json_pretty(store);
+  const auto plain = local_data_dir() / "plain_replace.json";
+  report_ratio(
+      state, [&] { benchmark::DoNotOptimize(json_pretty(store)); }, [&] { write_file_atomically(plain, text); });
+}
+BENCHMARK(FormatAgainstDurableReplace)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void SaveLocalStore(benchmark::State &state) {
   save_local_store(large_store());

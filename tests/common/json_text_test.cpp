@@ -1,6 +1,11 @@
 #include "trial_free_app/common/json_text.h"
 
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include "trial_free_app/common/errors.h"
@@ -87,6 +92,13 @@ TEST(JsonText, RejectsWhatJsonCannotHold) {
   EXPECT_THROW(json_compact(Json(std::string("\xed\xa0\x80"))), InvalidDataError); // surrogate
   EXPECT_THROW(json_compact(Json(std::string("\xc0\xaf"))), InvalidDataError);     // overlong
   EXPECT_THROW(json_compact(Json(std::string("\xe5\x85"))), InvalidDataError);     // cut short
+  // The same after and before long plain runs.
+  for (const std::string bad : {"\xff", "\xe5\x85", "\xed\xa0\x80", "\x80"}) {
+    const std::string run(21, 'a');
+    EXPECT_THROW(json_compact(Json(run + bad)), InvalidDataError);
+    EXPECT_THROW(json_compact(Json(bad + run)), InvalidDataError);
+    EXPECT_THROW(json_compact(Json(run + bad + run)), InvalidDataError);
+  }
 }
 
 TEST(JsonText, ParsingAcceptsByteOrderMarkAndKeepsOrderAndNumberKinds) {
@@ -214,6 +226,130 @@ TEST(JsonText, ParsedDocumentWritesBackIdentically) {
   const std::string text = "{\n  \"cards\": [],\n  \"sfx\": [\n    {\n      \"volume_db\": -6.0,\n"
                            "      \"name\": \"門鈴\"\n    }\n  ],\n  \"insert_video_track\": 2\n}";
   EXPECT_EQ(json_pretty(parse_json_text(text), "\n"), text);
+}
+
+// A document of random shape from a fixed seed, so that its text is the same on every
+// machine: strings cut from runs of every length, escapes and non-ASCII characters at
+// every offset, doubles from random bits, integers of every size, nested and empty
+// containers.
+class RandomDocument {
+public:
+  Json value(int depth) {
+    const uint64_t kind = next() % (depth >= 6 ? 6 : 8);
+    switch (kind) {
+    case 0: return text();
+    case 1: return number();
+    case 2: return static_cast<int64_t>(next()) >> (next() % 64);
+    case 3: return next() >> (next() % 64);
+    case 4: return next() % 2 == 0;
+    case 5: return nullptr;
+    case 6: {
+      Json array = Json::array();
+      for (uint64_t count = next() % 7; count > 0; --count)
+        array.push_back(value(depth + 1));
+      return array;
+    }
+    default: {
+      Json object = Json::object();
+      for (uint64_t count = next() % 7; count > 0; --count)
+        object[text()] = value(depth + 1);
+      return object;
+    }
+    }
+  }
+
+private:
+  uint64_t next() { return bits_(); }
+
+  std::string text() {
+    static const std::string pieces[] = {"a",
+                                         "Whoosh ",
+                                         "\"",
+                                         "\\",
+                                         "/",
+                                         "\n",
+                                         "\r",
+                                         "\t",
+                                         "\b",
+                                         "\f",
+                                         "\x01",
+                                         "\x1f",
+                                         "\x7f",
+                                         "é",
+                                         "字卡",
+                                         "\xF0\x9F\x94\x8A",
+                                         std::string(1, '\0'),
+                                         "/Users/editor/Nimbrel Free/audio_sources/9e1f2a3b4c5d6e7f8a9b0c.wav"};
+    std::string text;
+    for (uint64_t count = next() % 12; count > 0; --count)
+      text += pieces[next() % std::size(pieces)];
+    return text;
+  }
+
+  double number() {
+    if (next() % 2 == 0)
+      return static_cast<double>(static_cast<int64_t>(next() % 2000001) - 1000000) / 8.0;
+    for (;;) {
+      const uint64_t raw = next();
+      double value = 0.0;
+      std::memcpy(&value, &raw, sizeof value);
+      if (std::isfinite(value))
+        return value;
+    }
+  }
+
+  std::mt19937_64 bits_{20261231};
+};
+
+std::string sha256_of(const std::string &text) {
+  return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
+                                  QCryptographicHash::Sha256)
+      .toHex()
+      .toStdString();
+}
+
+// The size and SHA-256 of the texts that the writer made of the random document when
+// it was first checked in: a faster writer must give the very same bytes.
+TEST(JsonText, RandomDocumentTextsKeepTheirBytes) {
+  RandomDocument random;
+  Json document = Json::array();
+  for (int i = 0; i < 400; ++i)
+    document.push_back(random.value(0));
+  const struct {
+    const char *layout;
+    std::string text;
+    size_t size;
+    const char *sha256;
+  } cases[] = {
+      {"compact", json_compact(document), 35400, "69b852772ba0737923b0cb38d79ef667ee243c827d25756f8f897fbb889e2d21"},
+      {"pretty LF", json_pretty(document, "\n"), 47484,
+       "b2c1dfb1f1335d0b355915c7d7f16d401be091516b709cb2be5d5caf64541a25"},
+      {"pretty CR LF", json_pretty(document, "\r\n"), 49164,
+       "9dc63b232c92b4b8974a5a9c5a11586952b3921b93263667782303e2b8b2be08"},
+  };
+  for (const auto &written : cases) {
+    SCOPED_TRACE(written.layout);
+    EXPECT_EQ(written.text.size(), written.size);
+    EXPECT_EQ(sha256_of(written.text), written.sha256);
+    EXPECT_EQ(parse_json_text(written.text), document);
+  }
+}
+
+// Every ASCII byte and some multi-byte characters at every offset of strings of
+// every length up to three machine words, each written as the writer first did it.
+TEST(JsonText, EscapesAtEveryOffsetKeepTheirBytes) {
+  std::vector<std::string> specials = {"é", "字", "\xF0\x9F\x94\x8A"};
+  for (int c = 0; c < 0x80; ++c)
+    specials.emplace_back(1, static_cast<char>(c));
+  std::string all;
+  for (const std::string &special : specials)
+    for (size_t length = 0; length <= 24; ++length)
+      for (size_t at = 0; at <= length; ++at) {
+        const std::string text = std::string(at, 'x') + special + std::string(length - at, 'y');
+        all += json_compact(Json(text));
+      }
+  EXPECT_EQ(all.size(), 857025u);
+  EXPECT_EQ(sha256_of(all), "081b64d488d7a437e883f1366257a217931155841b7d1c02430191b001a89771");
 }
 
 } // namespace

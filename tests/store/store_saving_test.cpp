@@ -1,5 +1,6 @@
 #include <functional>
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include "tests/store/store_test_support.h"
@@ -241,6 +242,164 @@ TEST(StoreSaving, AMainFileChangedFromOutsideIsCheckedAgain) {
   write_text_file(local_store_path(), R"({"insert_video_track": 7})");
   save_local_store(new_store());
   EXPECT_EQ(load_local_store()["insert_video_track"], 9);
+}
+
+// A library of `records` title cards and sound effects as imports make them.
+Json library_of(int records) {
+  Json store = default_store();
+  for (int i = 0; i < records; ++i) {
+    const std::string n = std::to_string(i);
+    if (i % 2 == 0) {
+      store["cards"].push_back(Json{{"name", "片頭字卡 \"" + n + "\""},
+                                    {"clip_type", "Text+"},
+                                    {"drt_path", "C:\\Nimbrel Free\\card_imports\\字卡_" + n + ".drt"},
+                                    {"style_only", true},
+                                    {"animation_stripped", true},
+                                    {"id", "3f2b8c1e9d7a4b6c8e0f1a2b3c4d" + n},
+                                    {"width", 1920 + i}});
+    } else {
+      store["sfx"].push_back(Json{{"id", "c0ffee00" + n},
+                                  {"name", "Whoosh 音效\t" + n},
+                                  {"file_path", "/Volumes/Media/SFX Library/whoosh_" + n + ".wav"},
+                                  {"volume_db", -6.0 + 0.1 * (i % 40)},
+                                  {"fps", 23.976},
+                                  {"mark_range", {{"startFrame", i}, {"endFrame", 59 + i}, {"type", "audio"}}},
+                                  {"properties", {{"Frames", 84 + i}, {"FPS", 24.0}, {"Comments", Json::array()}}}});
+    }
+  }
+  store["insert_video_track"] = 3;
+  return store;
+}
+
+// Values that each take another path through the writer, in one record.
+Json awkward_store() {
+  Json card = Json::object();
+  card["name"] = std::string("quote \" backslash \\ slash / tab \t cr \r lf \n nul ") + '\0' + " \x01\x1f\x7f end";
+  card["zh"] = "標題字卡 🔊 é";
+  card["floats"] = Json::array({-6.0, 0.25, 1e-05, 1e+16, 1000000000000000.0, -0.0, 29.97, 5e-324});
+  card["integers"] = Json::array({0, -1, 9223372036854775807LL, -9223372036854775807LL - 1, 18446744073709551615ULL});
+  card["empty"] = Json::object({{"list", Json::array()}, {"object", Json::object()}, {"text", ""}});
+  card["nested"] = Json::array({Json::array({Json::array({Json::object({{"deep", nullptr}})})}), false});
+  Json store = default_store();
+  store["cards"].push_back(card);
+  store["sfx"].push_back(Json::object());
+  store["ui_language"] = "en";
+  return store;
+}
+
+// The texts as the save first wrote them, with LF line breaks.
+const char DEFAULTS_TEXT[] = "{\n"
+                             "  \"cards\": [],\n"
+                             "  \"sfx\": [],\n"
+                             "  \"insert_video_track\": 2,\n"
+                             "  \"insert_audio_track\": 2,\n"
+                             "  \"shortcut_insert_timeline\": \"Ctrl+Alt+1\",\n"
+                             "  \"ui_language\": \"zh-TW\"\n"
+                             "}";
+const char AWKWARD_TEXT[] =
+    "{\n"
+    "  \"cards\": [\n"
+    "    {\n"
+    "      \"name\": \"quote \\\" backslash \\\\ slash / tab \\t cr \\r lf \\n nul \\u0000 \\u0001\\u001f\x7f"
+    " end\",\n"
+    "      \"zh\": \"標題字卡 🔊 é\",\n"
+    "      \"floats\": [\n"
+    "        -6.0,\n"
+    "        0.25,\n"
+    "        1e-05,\n"
+    "        1e+16,\n"
+    "        1000000000000000.0,\n"
+    "        -0.0,\n"
+    "        29.97,\n"
+    "        5e-324\n"
+    "      ],\n"
+    "      \"integers\": [\n"
+    "        0,\n"
+    "        -1,\n"
+    "        9223372036854775807,\n"
+    "        -9223372036854775808,\n"
+    "        18446744073709551615\n"
+    "      ],\n"
+    "      \"empty\": {\n"
+    "        \"list\": [],\n"
+    "        \"object\": {},\n"
+    "        \"text\": \"\"\n"
+    "      },\n"
+    "      \"nested\": [\n"
+    "        [\n"
+    "          [\n"
+    "            {\n"
+    "              \"deep\": null\n"
+    "            }\n"
+    "          ]\n"
+    "        ],\n"
+    "        false\n"
+    "      ]\n"
+    "    }\n"
+    "  ],\n"
+    "  \"sfx\": [\n"
+    "    {}\n"
+    "  ],\n"
+    "  \"insert_video_track\": 2,\n"
+    "  \"insert_audio_track\": 2,\n"
+    "  \"shortcut_insert_timeline\": \"Ctrl+Alt+1\",\n"
+    "  \"ui_language\": \"en\"\n"
+    "}";
+
+// The saved file's text with LF line breaks, after checking that every line break in
+// it is the platform's (no raw line break stands inside a string).
+std::string lf_text_of(const std::string &saved) {
+  std::string lf;
+  for (size_t at = 0; at < saved.size(); ++at) {
+    if (saved.compare(at, platform_newline().size(), platform_newline()) == 0) {
+      lf += '\n';
+      at += platform_newline().size() - 1;
+    } else {
+      EXPECT_NE(saved[at], '\n') << "a line break that is not the platform's at " << at;
+      lf += saved[at];
+    }
+  }
+  return lf;
+}
+
+std::string sha256_of(const std::string &text) {
+  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+// The main file and the last-good copy after each save of a run hold the bytes that
+// the save wrote for the same stores when this test was checked in, whatever was saved
+// before in the same process (a large store, a small one, an edited one).
+TEST(StoreSaving, SavedBytesStayTheSameForATableOfStores) {
+  testing::IsolatedFolders folders;
+  const Json library = library_of(2000);
+  Json edited = library;
+  edited["sfx"][500]["volume_db"] = -12.5;
+  edited["cards"][3]["name"] = "改名 \\ renamed";
+  const struct {
+    const char *name;
+    Json store;
+    std::string text; // the whole text, or only its size and SHA-256 below
+    size_t size;
+    const char *sha256;
+  } saves[] = {
+      {"library", library, "", 671317, "2a8dd3062345db6d65b63699bd2e166b540c97c2f0f7112e1f2f76a6030c4291"},
+      {"defaults", default_store(), DEFAULTS_TEXT, 0, ""},
+      {"awkward values", awkward_store(), AWKWARD_TEXT, 0, ""},
+      {"edited library", edited, "", 671317, "a1ed13828668268d12c17ef2db2d593c2c7a543192a8aba55ec558c2baf4da3e"},
+      {"library again", library, "", 671317, "2a8dd3062345db6d65b63699bd2e166b540c97c2f0f7112e1f2f76a6030c4291"},
+  };
+  for (const auto &save : saves) {
+    SCOPED_TRACE(save.name);
+    save_local_store(save.store);
+    const std::string saved = lf_text_of(read_text_file(local_store_path()));
+    if (!save.text.empty()) {
+      EXPECT_EQ(saved, save.text);
+    } else {
+      EXPECT_EQ(saved.size(), save.size);
+      EXPECT_EQ(sha256_of(saved), save.sha256);
+    }
+    EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), read_text_file(local_store_path()));
+  }
 }
 
 } // namespace

@@ -26,127 +26,177 @@ struct PlainBytes {
 };
 constexpr PlainBytes kPlain;
 
-// Appends to a string through its own count of the bytes in use, growing the string
-// in large steps, so that each of the many short pieces of a document is one copy.
+// Whether any of the eight bytes of `word` is not plain: a quotation mark, a
+// backslash, a control character or a byte of a multi-byte character.
+constexpr bool holds_other_than_plain(uint64_t word) {
+  constexpr uint64_t ones = 0x0101010101010101ULL;
+  constexpr uint64_t high = 0x8080808080808080ULL;
+  const uint64_t quote = word ^ (ones * '"');
+  const uint64_t backslash = word ^ (ones * '\\');
+  // (x - ones) & ~x has its high bit set in some byte exactly when a byte of x is zero;
+  // (word - 0x20 * ones) & ~word likewise when a byte of word is below 0x20.
+  const uint64_t flags =
+      word | ((quote - ones) & ~quote) | ((backslash - ones) & ~backslash) | ((word - ones * 0x20) & ~word);
+  return (flags & high) != 0;
+}
+
+// The first byte from `at` on that is not plain, or `end`: eight bytes at a time
+// through the plain runs of paths and names, the last few padded with plain bytes.
+const char *next_other_than_plain(const char *at, const char *end) {
+  uint64_t word = 0;
+  for (; end - at >= 8; at += 8) {
+    std::memcpy(&word, at, sizeof word);
+    if (holds_other_than_plain(word))
+      break;
+  }
+  if (end - at < 8) {
+    word = 0x6161616161616161ULL; // "aaaaaaaa"
+    std::memcpy(&word, at, static_cast<size_t>(end - at));
+    if (!holds_other_than_plain(word))
+      return end;
+  }
+  while (kPlain.plain[static_cast<unsigned char>(*at)])
+    ++at;
+  return at;
+}
+
+// Appends to a string through a buffer on the stack: short pieces are copied there
+// and reach the string in large blocks, so the string is neither filled in advance
+// nor grown in many small steps, and a string that a caller reuses keeps its storage.
 class Output {
 public:
   explicit Output(std::string &text) : text_(text) {}
+  Output(const Output &) = delete;
+  Output &operator=(const Output &) = delete;
 
   void put(char c) {
-    room(1);
-    text_[size_++] = c;
+    if (at_ == std::end(block_))
+      flush();
+    *at_++ = c;
   }
-  void put(std::string_view piece) {
-    room(piece.size());
-    std::memcpy(&text_[size_], piece.data(), piece.size());
-    size_ += piece.size();
+  void put(const char *begin, const char *end) {
+    const size_t count = static_cast<size_t>(end - begin);
+    if (static_cast<size_t>(std::end(block_) - at_) < count) {
+      flush();
+      if (count > sizeof block_) {
+        text_.append(begin, count);
+        return;
+      }
+    }
+    std::memcpy(at_, begin, count);
+    at_ += count;
   }
-  void fill(size_t count, char c) {
-    room(count);
-    std::memset(&text_[size_], c, count);
-    size_ += count;
+  void put(std::string_view piece) { put(piece.data(), piece.data() + piece.size()); }
+  // Moves what the buffer holds into the string: the text is whole only after this.
+  void flush() {
+    text_.append(block_, static_cast<size_t>(at_ - block_));
+    at_ = block_;
   }
-  // Cuts the string to what was written.
-  void finish() { text_.resize(size_); }
 
 private:
-  void room(size_t count) {
-    if (text_.size() - size_ < count)
-      text_.resize(std::max(2 * text_.size(), size_ + count + 256));
-  }
-
   std::string &text_;
-  size_t size_ = 0;
+  char block_[16384];
+  char *at_ = block_;
 };
 
+// The JSON escape of one byte that is neither plain nor part of a multi-byte character.
+void append_escape(Output &out, unsigned char c) {
+  switch (c) {
+  case '"': out.put("\\\""); break;
+  case '\\': out.put("\\\\"); break;
+  case '\n': out.put("\\n"); break;
+  case '\r': out.put("\\r"); break;
+  case '\t': out.put("\\t"); break;
+  case '\b': out.put("\\b"); break;
+  case '\f': out.put("\\f"); break;
+  default: {
+    const char escape[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0x0F]};
+    out.put(std::string_view(escape, sizeof escape));
+  }
+  }
+}
+
+// Appends `text` quoted: plain runs and well-formed multi-byte characters as they
+// are, in one piece up to the next byte that needs an escape.
 void append_escaped(Output &out, std::string_view text) {
   out.put('"');
-  const char *const begin = text.data();
-  const char *const end = begin + text.size();
-  const char *plain_from = begin;
-  for (const char *at = begin; at < end;) {
+  const char *at = text.data();
+  const char *const end = at + text.size();
+  const char *plain_from = at;
+  while ((at = next_other_than_plain(at, end)) != end) {
     const unsigned char c = static_cast<unsigned char>(*at);
-    if (kPlain.plain[c]) {
-      ++at;
-      continue;
-    }
     if (c >= 0x80) {
-      const size_t length = utf8_sequence_length(text, static_cast<size_t>(at - begin));
+      const size_t length = utf8_sequence_length(text, static_cast<size_t>(at - text.data()));
       if (length == 0)
         throw InvalidDataError("JSON text is not valid UTF-8");
       at += length;
       continue;
     }
-    out.put(std::string_view(plain_from, static_cast<size_t>(at - plain_from)));
-    switch (c) {
-    case '"': out.put("\\\""); break;
-    case '\\': out.put("\\\\"); break;
-    case '\n': out.put("\\n"); break;
-    case '\r': out.put("\\r"); break;
-    case '\t': out.put("\\t"); break;
-    case '\b': out.put("\\b"); break;
-    case '\f': out.put("\\f"); break;
-    default:
-      out.put("\\u00");
-      out.put(kHexDigits[c >> 4]);
-      out.put(kHexDigits[c & 0x0F]);
-    }
+    out.put(plain_from, at);
+    append_escape(out, c);
     plain_from = ++at;
   }
-  out.put(std::string_view(plain_from, static_cast<size_t>(end - plain_from)));
+  out.put(plain_from, end);
   out.put('"');
 }
 
 template <class Integer> void append_integer(Output &out, Integer value) {
   char buffer[24];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.put(std::string_view(buffer, static_cast<size_t>(result.ptr - buffer)));
+  out.put(buffer, result.ptr);
 }
 
+// Lays out the shortest round-trip digits of a finite double as a decimal number with
+// a fraction (-6.0, 0.25, 1000000000000000.0) or, for exponents below -4 or from 16
+// on, in exponent form (1e-05, 1.5e+300), in one buffer.
 void append_double(Output &out, double value) {
   if (!std::isfinite(value))
     throw InvalidDataError("JSON cannot hold a number that is not finite");
-  // Shortest round-trip digits in scientific form: "d[.ddd]e[+-]x".
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-  std::string_view sci(buffer, static_cast<size_t>(result.ptr - buffer));
-  const bool negative = sci.front() == '-';
-  if (negative)
-    sci.remove_prefix(1);
-  const size_t e_at = sci.find('e');
+  // Shortest round-trip digits in scientific form: "[-]d[.ddd]e[+-]x".
+  char sci[32];
+  const char *const sci_end = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific).ptr;
+  const bool negative = sci[0] == '-';
+  const char *const first = sci + (negative ? 1 : 0);
+  const char *const e_at = std::find(first, sci_end, 'e');
   int exponent = 0;
-  std::from_chars(sci.data() + e_at + 1 + (sci[e_at + 1] == '+'), sci.data() + sci.size(), exponent);
-  std::string digits(sci.substr(0, e_at));
-  if (digits.size() > 1)
-    digits.erase(1, 1); // the decimal point
-  const std::string_view all(digits);
+  std::from_chars(e_at + 1 + (e_at[1] == '+'), sci_end, exponent);
+  // The digits without the decimal point.
+  char digits[20];
+  char *digits_end = digits;
+  *digits_end++ = *first;
+  if (e_at - first > 1)
+    digits_end = std::copy(first + 2, e_at, digits_end);
+  const int count = static_cast<int>(digits_end - digits);
+
+  char text[64];
+  char *at = text;
   if (negative)
-    out.put('-');
+    *at++ = '-';
   const int point = exponent + 1; // digits before the decimal point
   if (exponent < -4 || exponent >= 16) {
-    out.put(all[0]);
-    if (all.size() > 1) {
-      out.put('.');
-      out.put(all.substr(1));
+    *at++ = digits[0];
+    if (count > 1) {
+      *at++ = '.';
+      at = std::copy(digits + 1, digits_end, at);
     }
-    out.put(exponent < 0 ? "e-" : "e+");
+    *at++ = 'e';
+    *at++ = exponent < 0 ? '-' : '+';
     const int magnitude = exponent < 0 ? -exponent : exponent;
     if (magnitude < 10)
-      out.put('0');
-    append_integer(out, magnitude);
+      *at++ = '0';
+    at = std::to_chars(at, text + sizeof text, magnitude).ptr;
   } else if (point <= 0) {
-    out.put("0.");
-    out.fill(static_cast<size_t>(-point), '0');
-    out.put(all);
-  } else if (static_cast<size_t>(point) >= all.size()) {
-    out.put(all);
-    out.fill(static_cast<size_t>(point) - all.size(), '0');
-    out.put(".0");
+    at = std::fill_n(std::copy_n("0.", 2, at), -point, '0');
+    at = std::copy(digits, digits_end, at);
+  } else if (point >= count) {
+    at = std::fill_n(std::copy(digits, digits_end, at), point - count, '0');
+    at = std::copy_n(".0", 2, at);
   } else {
-    out.put(all.substr(0, static_cast<size_t>(point)));
-    out.put('.');
-    out.put(all.substr(static_cast<size_t>(point)));
+    at = std::copy(digits, digits + point, at);
+    *at++ = '.';
+    at = std::copy(digits + point, digits_end, at);
   }
+  out.put(text, at);
 }
 
 class Writer {
@@ -199,28 +249,39 @@ private:
     close(depth, ']');
   }
 
+  // "," before every member or element but the first, then its line break and indent.
   void separate(bool &first, int depth) {
-    if (!first)
-      out_.put(',');
+    if (!pretty_) {
+      if (!first)
+        out_.put(',');
+    } else {
+      out_.put(line_start(depth, !first));
+    }
     first = false;
-    indent(depth);
   }
 
   void close(int depth, char bracket) {
-    indent(depth);
+    if (pretty_)
+      out_.put(line_start(depth, false));
     out_.put(bracket);
   }
 
-  void indent(int depth) {
-    if (!pretty_)
-      return;
-    out_.put(newline_);
-    out_.fill(static_cast<size_t>(depth) * 2, ' ');
+  // ",", when asked for, the line break and the indent of `depth` as one piece.
+  std::string_view line_start(int depth, bool comma) {
+    const size_t indent = static_cast<size_t>(depth) * 2;
+    const size_t length = 1 + newline_.size() + indent;
+    if (line_starts_.size() < length) {
+      line_starts_ = ",";
+      line_starts_.append(newline_);
+      line_starts_.append(std::max<size_t>(2 * indent, 64), ' ');
+    }
+    return std::string_view(line_starts_).substr(comma ? 0 : 1, comma ? length : length - 1);
   }
 
   Output &out_;
   bool pretty_;
   std::string_view newline_;
+  std::string line_starts_; // ",", the line break and spaces, cut to each use
 };
 
 // The first MAX_QUOTED_CHARACTERS characters of `text` (a byte that is not UTF-8
@@ -283,27 +344,38 @@ private:
   int depth_ = 0;
 };
 
-std::string write_json(const Json &value, bool pretty, std::string_view newline) {
-  std::string text;
+void write_json(const Json &value, bool pretty, std::string_view newline, std::string &text) {
+  text.clear();
   Output out(text);
   Writer(out, pretty, newline).write(value, 0);
-  out.finish();
-  return text;
+  out.flush();
 }
 
 } // namespace
 
-std::string json_compact(const Json &value) { return write_json(value, false, {}); }
+std::string json_compact(const Json &value) {
+  std::string text;
+  write_json(value, false, {}, text);
+  return text;
+}
 
-std::string json_pretty(const Json &value, std::string_view newline) { return write_json(value, true, newline); }
+std::string json_pretty(const Json &value, std::string_view newline) {
+  std::string text;
+  write_json_pretty(value, newline, text);
+  return text;
+}
 
 std::string json_pretty(const Json &value) { return json_pretty(value, platform_newline()); }
+
+void write_json_pretty(const Json &value, std::string_view newline, std::string &text) {
+  write_json(value, true, newline, text);
+}
 
 std::string format_double(double value) {
   std::string text;
   Output out(text);
   append_double(out, value);
-  out.finish();
+  out.flush();
   return text;
 }
 

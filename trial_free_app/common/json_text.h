@@ -29,6 +29,10 @@ std::string json_compact(const Json &value);
 std::string json_pretty(const Json &value, std::string_view newline);
 // Pretty with the platform's line break (CR LF on Windows, LF elsewhere).
 std::string json_pretty(const Json &value);
+// Pretty, into `text`, replacing what it held but keeping its storage: a caller that
+// writes documents of like size again and again reuses one buffer. On failure `text`
+// holds part of the document.
+void write_json_pretty(const Json &value, std::string_view newline, std::string &text);
 
 // Shortest text that reads back as the same double, always with a fraction or an
 // exponent: -6.0, 0.25, 1e-05, 1e+16, 1000000000000000.0.

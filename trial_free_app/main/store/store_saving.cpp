@@ -1,6 +1,7 @@
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/store/store_document.h"
@@ -42,11 +43,18 @@ void check_last_good_temp_file(const fs::path &temp, const std::string &text, co
     store_from_text(read_file_bytes(temp));
 }
 
+// The storage of the text that the last save replaced: the next save writes its text
+// there, so that saving a large store neither allocates nor grows a buffer.
+std::string &spare_text() {
+  static std::string text;
+  return text;
+}
+
 // The main file holds exactly `text` from here on (it was read back before the
 // rename): it is remembered as verified, and one flush of the folder makes both
 // renames last, also when refreshing the copy failed.
 void finish_save(const fs::path &main_file, std::string text) {
-  remember_verified_store(main_file, std::move(text));
+  spare_text() = remember_verified_store(main_file, std::move(text));
   flush_folder(main_file.parent_path());
 }
 
@@ -63,7 +71,8 @@ void save_local_store(const Json &store) {
   if (is_existing_file(main_file))
     check_existing_main_file(main_file);
 
-  std::string text = json_pretty(store);
+  std::string text = std::move(spare_text());
+  write_json_pretty(store, platform_newline(), text);
   TemporaryFile main_temp(main_file, text, Durability::durable);
   check_written_temp_file(main_temp.path(), text, store);
   main_temp.rename_onto_target();

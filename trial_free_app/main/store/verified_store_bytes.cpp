@@ -1,5 +1,7 @@
 #include "trial_free_app/main/store/verified_store_bytes.h"
 
+#include <utility>
+
 #include "trial_free_app/common/atomic_file.h"
 
 namespace nimbrel {
@@ -17,10 +19,10 @@ VerifiedStore &verified() {
 
 } // namespace
 
-void remember_verified_store(const std::filesystem::path &path, std::string bytes) {
+std::string remember_verified_store(const std::filesystem::path &path, std::string bytes) {
   VerifiedStore &store = verified();
   store.path = path;
-  store.bytes = std::move(bytes);
+  return std::exchange(store.bytes, std::move(bytes));
 }
 
 bool file_holds_verified_store(const std::filesystem::path &path) {

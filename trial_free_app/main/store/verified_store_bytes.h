@@ -9,7 +9,8 @@
 // file changed since.
 namespace nimbrel {
 
-void remember_verified_store(const std::filesystem::path &path, std::string bytes);
+// Gives back the bytes it held before, whose storage the caller may reuse.
+std::string remember_verified_store(const std::filesystem::path &path, std::string bytes);
 // Whether the file at `path` still holds the bytes last verified for it.
 bool file_holds_verified_store(const std::filesystem::path &path);
 
