@@ -76,7 +76,7 @@ const Json &store_document() {
 template <class Write> void measure(benchmark::State &state, Write write) {
   size_t size = 0;
   for (auto _ : state) {
-    const std::string text = write(store_document());
+    const auto text = write(store_document());
     size = text.size();
     benchmark::DoNotOptimize(text.data());
   }
@@ -85,6 +85,14 @@ template <class Write> void measure(benchmark::State &state, Write write) {
 
 void OurPrettyWriter(benchmark::State &state) {
   measure(state, [](const Json &document) { return nimbrel::json_pretty(document, "\n"); });
+}
+// Into one buffer kept from one iteration to the next, as a store save keeps it.
+void OurPrettyWriterIntoReusedBuffer(benchmark::State &state) {
+  std::string text;
+  measure(state, [&](const Json &document) {
+    nimbrel::write_json_pretty(document, "\n", text);
+    return std::string_view(text);
+  });
 }
 void NlohmannPrettyDump(benchmark::State &state) {
   measure(state, [](const Json &document) { return document.dump(2); });
@@ -95,6 +103,7 @@ void NlohmannCompactDump(benchmark::State &state) {
 }
 
 BENCHMARK(OurPrettyWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK(OurPrettyWriterIntoReusedBuffer)->Unit(benchmark::kMillisecond);
 BENCHMARK(NlohmannPrettyDump)->Unit(benchmark::kMillisecond);
 BENCHMARK(OurCompactWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK(NlohmannCompactDump)->Unit(benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/local_store.h"
 
@@ -143,14 +144,17 @@ void SaveAgainstDurableReplace(benchmark::State &state) {
 }
 BENCHMARK(SaveAgainstDurableReplace)->Arg(10)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// Writing the text of a 10,000-asset store alone, against the same durable replace.
+// Writing the text of a 10,000-asset store alone, into a buffer reused from one
+// iteration to the next as a save reuses it, against the same durable replace.
 void FormatAgainstDurableReplace(benchmark::State &state) {
   const Json store = store_of(static_cast<int>(state.range(0)));
   create_folders(local_data_dir());
-  const std::string text = json_pretty(store);
+  std::string text = json_pretty(store);
   const auto plain = local_data_dir() / "plain_replace.json";
+  std::string buffer;
   report_ratio(
-      state, [&] { benchmark::DoNotOptimize(json_pretty(store)); }, [&] { write_file_atomically(plain, text); });
+      state, [&] { write_json_pretty(store, platform_newline(), buffer); },
+      [&] { write_file_atomically(plain, text); });
 }
 BENCHMARK(FormatAgainstDurableReplace)->Arg(10000)->Unit(benchmark::kMillisecond);
 

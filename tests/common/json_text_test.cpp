@@ -80,6 +80,19 @@ TEST(JsonText, EscapesOnlyQuotesBackslashesAndControlCharacters) {
   EXPECT_EQ(json_compact(Json(std::string("a\0b", 3))), "\"a\\u0000b\"");
 }
 
+// Runs far longer than the writer's block of 16 KB, plain and multi-byte, reach the
+// text whole and in order.
+TEST(JsonText, RunsLongerThanTheWriteBlockStayWhole) {
+  const std::string plain(40000, 'r');
+  std::string wide;
+  for (int i = 0; i < 10000; ++i)
+    wide += "字";
+  const std::string text = plain + "\n" + wide + "\"" + plain;
+  const std::string quoted = "\"" + plain + "\\n" + wide + "\\\"" + plain + "\"";
+  EXPECT_EQ(json_compact(Json(text)), quoted);
+  EXPECT_EQ(json_pretty(Json::array({text, 1, text}), "\n"), "[\n  " + quoted + ",\n  1,\n  " + quoted + "\n]");
+}
+
 TEST(JsonText, IntegersStayIntegers) {
   const Json document = Json::array({0, -5, 9223372036854775807LL, 18446744073709551615ULL});
   EXPECT_EQ(json_compact(document), "[0,-5,9223372036854775807,18446744073709551615]");

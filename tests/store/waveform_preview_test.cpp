@@ -1,5 +1,6 @@
 #include <QImage>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/store/store_test_support.h"
 #include "trial_free_app/common/atomic_file.h"
@@ -29,6 +30,7 @@ protected:
 };
 
 TEST_F(WaveformPreviewTest, RunsTheFixedCommandIntoATemporaryFileThenRenamesIt) {
+  testing::FixedTemporaryNames fixed;
   testing::FakeFfmpeg ffmpeg(FAKE_PNG_BODY);
   const auto picture = render_sfx_waveform_preview(sound_);
   ASSERT_EQ(picture, expected_picture());
@@ -54,8 +56,29 @@ TEST_F(WaveformPreviewTest, RunsTheFixedCommandIntoATemporaryFileThenRenamesIt) 
                                              "-update",
                                              "1"};
   EXPECT_EQ(arguments, expected);
-  EXPECT_EQ(fs::path(output), ffmpeg_temp_output_path(*picture)) << output;
+  EXPECT_EQ(fs::path(output), ffmpeg_temp_output_path(*picture, "fixed")) << output;
   EXPECT_EQ(folder_entries(waveform_cache_dir()), std::vector<std::string>{picture->filename().string()});
+}
+
+// ffmpeg writes only into a file made new for the run: a link planted at the name it
+// would have written (the process id's name, or every name) is never written through.
+TEST_F(WaveformPreviewTest, ALinkAtTheOutputsTemporaryNameIsNeverWrittenThrough) {
+  testing::FakeFfmpeg ffmpeg(FAKE_PNG_BODY);
+  const fs::path outside = media_ / "outside.txt";
+  write_text_file(outside, "outside");
+  create_folders(waveform_cache_dir());
+  const fs::path picture = expected_picture();
+  fs::create_symlink(outside, ffmpeg_temp_output_path(picture, std::to_string(::getpid())));
+  EXPECT_EQ(render_sfx_waveform_preview(sound_), picture);
+  EXPECT_EQ(testing::read_text_file(outside), "outside");
+
+  fs::remove(picture);
+  testing::FixedTemporaryNames fixed;
+  fs::create_symlink(outside, ffmpeg_temp_output_path(picture, "fixed"));
+  EXPECT_EQ(render_sfx_waveform_preview(sound_), std::nullopt);
+  EXPECT_EQ(ffmpeg.calls().size(), 1u) << "no run without an output of its own";
+  EXPECT_EQ(testing::read_text_file(outside), "outside");
+  EXPECT_FALSE(fs::exists(picture));
 }
 
 TEST_F(WaveformPreviewTest, ACachedPictureIsSharedAndServedOnlyWhenFfmpegIsThere) {

@@ -211,11 +211,11 @@ std::string temporary_token() {
   return token;
 }
 
-// A new file `<target>.<token><suffix>` beside the target; a name that is taken
-// (whatever stands there) is passed over for a new random one.
-FileDescriptor create_temporary(const fs::path &target, std::string_view suffix) {
+// A new file at `name_for(token)`; a name that is taken (whatever stands there) is
+// passed over for a new random token.
+FileDescriptor create_new_file(const std::function<fs::path(std::string_view)> &name_for) {
   for (int attempt = 1;; ++attempt) {
-    const fs::path path = temporary_path(target, temporary_token(), suffix);
+    const fs::path path = name_for(temporary_token());
     std::error_code error;
     bool not_regular = false;
     const int fd = open_file(path, OpenMode::create_new, error, not_regular);
@@ -224,6 +224,11 @@ FileDescriptor create_temporary(const fs::path &target, std::string_view suffix)
     if (!is_name_taken(error) || attempt == TEMPORARY_NAME_ATTEMPTS)
       throw FileSystemError(error, path);
   }
+}
+
+// A new file `<target>.<token><suffix>` beside the target.
+FileDescriptor create_temporary(const fs::path &target, std::string_view suffix) {
+  return create_new_file([&](std::string_view token) { return temporary_path(target, token, suffix); });
 }
 
 void remove_quietly(const fs::path &path) {
@@ -327,6 +332,18 @@ fs::path temporary_path(const fs::path &target, std::string_view token, std::str
   fs::path temp = target;
   temp += "." + std::string(token) + std::string(suffix);
   return temp;
+}
+
+fs::path create_empty_temporary_file(const std::function<fs::path(std::string_view)> &name_for) {
+  FileDescriptor file = create_new_file(name_for);
+  const fs::path path = file.path();
+  try {
+    file.close();
+  } catch (...) {
+    remove_quietly(path);
+    throw;
+  }
+  return path;
 }
 
 TemporaryFile::TemporaryFile(const fs::path &target, std::string_view bytes, Durability durability,

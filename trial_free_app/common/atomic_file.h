@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,12 @@ void flush_folder(const std::filesystem::path &folder);
 // `<target>.<token><suffix>` beside the target: a temporary file's name.
 std::filesystem::path temporary_path(const std::filesystem::path &target, std::string_view token,
                                      std::string_view suffix = TEMPORARY_SUFFIX);
+
+// Makes a new, empty regular file at `name_for(token)` for a random token (a name
+// that is taken, whatever stands there, is passed over for another) and gives its
+// path: the output of a tool that writes it by name.
+std::filesystem::path
+create_empty_temporary_file(const std::function<std::filesystem::path(std::string_view)> &name_for);
 
 // What a replace waits for. Durable: the new bytes reach the disk before the rename
 // and the rename after it, so not even a power cut leaves a short or empty file (for

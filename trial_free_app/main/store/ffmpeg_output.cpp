@@ -3,14 +3,13 @@
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
-#include "trial_free_app/common/platform.h"
 
 namespace nimbrel {
 namespace fs = std::filesystem;
 
-fs::path ffmpeg_temp_output_path(const fs::path &output) {
+fs::path ffmpeg_temp_output_path(const fs::path &output, std::string_view token) {
   fs::path name = output.stem();
-  name += "." + std::to_string(current_process_id()) + ".tmp";
+  name += "." + std::string(token) + ".tmp";
   name += output.extension();
   return output.parent_path() / name;
 }
@@ -23,9 +22,14 @@ std::string ffmpeg_path_argument(const fs::path &path) {
 
 FfmpegOutput run_ffmpeg_into(std::vector<std::string> command, const fs::path &output, double timeout_seconds,
                              bool (*is_complete)(const fs::path &)) {
-  const fs::path temp = ffmpeg_temp_output_path(output);
-  command.push_back(ffmpeg_path_argument(temp));
   FfmpegOutput result;
+  fs::path temp;
+  try {
+    temp = create_empty_temporary_file([&](std::string_view token) { return ffmpeg_temp_output_path(output, token); });
+  } catch (const FileSystemError &) {
+    return result; // no run: its output could not be made
+  }
+  command.push_back(ffmpeg_path_argument(temp));
   result.run = run_ffmpeg(command, timeout_seconds);
   try {
     if (result.run && result.run->exit_code == 0 && is_complete(temp)) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "trial_free_app/main/store/ffmpeg_runner.h"
@@ -17,14 +18,16 @@ struct FfmpegOutput {
   bool written = false;         // the file is in place
 };
 
-// "<stem>.<pid>.tmp<extension>" beside `output`; the extension stays last, so that
+// "<stem>.<token>.tmp<extension>" beside `output`; the extension stays last, so that
 // ffmpeg still picks the format from it.
-std::filesystem::path ffmpeg_temp_output_path(const std::filesystem::path &output);
+std::filesystem::path ffmpeg_temp_output_path(const std::filesystem::path &output, std::string_view token);
 
 // The absolute text of a path given to ffmpeg, so that no path reads as an option.
 std::string ffmpeg_path_argument(const std::filesystem::path &path);
 
-// Runs `command` with the temporary output's path appended as the last argument.
+// Runs `command` with the temporary output's path appended as the last argument. That
+// file is made new and empty under a random token first, so that what stands at a
+// name ffmpeg would write to (a link) is never written through.
 FfmpegOutput run_ffmpeg_into(std::vector<std::string> command, const std::filesystem::path &output,
                              double timeout_seconds, bool (*is_complete)(const std::filesystem::path &));
 

@@ -43,18 +43,18 @@ void check_last_good_temp_file(const fs::path &temp, const std::string &text, co
     store_from_text(read_file_bytes(temp));
 }
 
-// The storage of the text that the last save replaced: the next save writes its text
-// there, so that saving a large store neither allocates nor grows a buffer.
-std::string &spare_text() {
-  static std::string text;
-  return text;
-}
+// The storage of the bytes last verified for the main file, taken for the new text,
+// so that saving a large store neither allocates nor grows a buffer and holds one
+// text only. Until the save remembers what it wrote the main file counts as not
+// verified: after a save that fails before its rename, the next one checks the main
+// file in full.
+std::string take_verified_bytes() { return remember_verified_store({}, {}); }
 
 // The main file holds exactly `text` from here on (it was read back before the
 // rename): it is remembered as verified, and one flush of the folder makes both
 // renames last, also when refreshing the copy failed.
 void finish_save(const fs::path &main_file, std::string text) {
-  spare_text() = remember_verified_store(main_file, std::move(text));
+  remember_verified_store(main_file, std::move(text));
   flush_folder(main_file.parent_path());
 }
 
@@ -71,7 +71,7 @@ void save_local_store(const Json &store) {
   if (is_existing_file(main_file))
     check_existing_main_file(main_file);
 
-  std::string text = std::move(spare_text());
+  std::string text = take_verified_bytes();
   write_json_pretty(store, platform_newline(), text);
   TemporaryFile main_temp(main_file, text, Durability::durable);
   check_written_temp_file(main_temp.path(), text, store);
