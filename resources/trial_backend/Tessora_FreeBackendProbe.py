@@ -897,7 +897,8 @@ def usable_request_id(value):
 class AnsweredIds(object):
     """The request ids already taken, kept on disk so that a worker started
     after a restart of Resolve does not run the last request again.  A file
-    that cannot be read is started afresh."""
+    that cannot be read, or a name that holds no regular file, is started
+    afresh."""
 
     def __init__(self, path):
         self.path = path
@@ -946,6 +947,10 @@ class Request(object):
         return cls(protocol.salvaged_envelope(data), problem)
 
 
+# The files the worker writes whole, each through temporary files of its own.
+WRITTEN_FILE_NAMES = (protocol.STATE_FILE_NAME, protocol.RESULT_FILE_NAME, protocol.ANSWERED_FILE_NAME)
+
+
 class Worker(object):
     def __init__(self, resolve, folder=None, clock=time.time, monotonic=time.monotonic):
         self.session = Session(resolve, monotonic)
@@ -964,7 +969,8 @@ class Worker(object):
         self.last_warning = None
 
     def start(self):
-        os.makedirs(self.folder, exist_ok=True)
+        protocol.ensure_state_dir(self.folder)
+        protocol.remove_leftover_temporaries(self.folder, WRITTEN_FILE_NAMES)
         self.answered = AnsweredIds(os.path.join(self.folder, protocol.ANSWERED_FILE_NAME))
         self.check_readiness()
 
@@ -1028,9 +1034,10 @@ class Worker(object):
     def take_request(self):
         """The command file as a Request when it changed since the last look,
         else None.  Each version of the file is looked at once, whatever it
-        holds; only a file that is being replaced is read again."""
+        holds; only a file that is being replaced is read again.  Anything but
+        a regular file there (a link, a FIFO, a folder) is never opened."""
         try:
-            info = os.stat(self.command_path)
+            info = os.lstat(self.command_path)
         except OSError:
             return None
         key = (info.st_ino, info.st_mtime_ns, info.st_size)
@@ -1055,11 +1062,12 @@ class Worker(object):
         if not usable_request_id(request_id) or request_id in self.answered:
             return
         # Remembered before it runs: a request is never run twice, not even
-        # after a crash in the middle of it.  A stale one is never run at all.
+        # after a crash in the middle of it.  A stale one, written long ago or
+        # dated far ahead, is never run at all.
         self.answered.add(request_id)
         created_at = protocol.read_number(document.get("created_at"))
         age = self.clock() - created_at if created_at is not None else 0.0
-        if age > protocol.STALE_REQUEST_SECONDS:
+        if abs(age) > protocol.STALE_REQUEST_SECONDS:
             return
         self.session.deadline = self.monotonic() + COMMAND_BUDGET_SECONDS - max(0.0, age)
         self.write_result(self.answer(request, created_at))
@@ -1105,26 +1113,37 @@ def warn(text):
 
 
 def acquire_single_instance_lock(folder):
-    """An open, exclusively locked file while this is the only worker of the
-    user, else None.  The system lets go of it when the process ends."""
-    os.makedirs(folder, exist_ok=True)
-    handle = open(os.path.join(folder, protocol.LOCK_FILE_NAME), "a+")
+    """An open, exclusively locked file descriptor while this is the only
+    worker of the user, else None.  The system lets go of it when the process
+    ends."""
+    descriptor = _open_lock_file(os.path.join(folder, protocol.LOCK_FILE_NAME))
     try:
         if protocol.IS_WINDOWS:
             import msvcrt
 
-            handle.seek(0)
-            msvcrt.locking(handle.fileno(), msvcrt.LK_NBLCK, 1)
+            os.lseek(descriptor, 0, os.SEEK_SET)
+            msvcrt.locking(descriptor, msvcrt.LK_NBLCK, 1)
         else:
             import fcntl
 
-            fcntl.flock(handle.fileno(), fcntl.LOCK_EX | fcntl.LOCK_NB)
+            fcntl.flock(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
     except OSError as error:
-        handle.close()
+        os.close(descriptor)
         if error.errno in (errno.EACCES, errno.EAGAIN, errno.EDEADLK) or protocol.IS_WINDOWS:
             return None
         raise
-    return handle
+    return descriptor
+
+
+def _open_lock_file(path):
+    """The lock file, made when missing.  A link or a FIFO in its place is
+    removed (never followed) and a file of our own takes its place."""
+    flags = os.O_RDWR | os.O_CREAT
+    try:
+        return protocol.open_regular_file(path, flags)
+    except protocol.NotRegularFile:
+        os.remove(path)
+        return protocol.open_regular_file(path, flags)
 
 
 def _stop_on_terminate():
@@ -1138,9 +1157,16 @@ def _stop_on_terminate():
 
 
 def main(namespace):
-    """Runs the worker until Resolve goes away; returns an exit status."""
+    """Runs the worker until Resolve goes away; returns an exit status.  A
+    bridge folder that cannot be used is reported on the standard error
+    stream, which Resolve shows in its Console."""
     folder = protocol.state_dir()
-    lock = acquire_single_instance_lock(folder)
+    try:
+        protocol.ensure_state_dir(folder)
+        lock = acquire_single_instance_lock(folder)
+    except OSError as error:
+        warn("cannot use the bridge folder, the worker does not start: %s" % error)
+        return 1
     if lock is None:
         return 0  # a worker of this user is already running
     try:
@@ -1153,4 +1179,4 @@ def main(namespace):
         Worker(resolve, folder).run()
         return 0
     finally:
-        lock.close()
+        os.close(lock)

@@ -10,11 +10,14 @@ Python 3.6 compatible, standard library only: it runs in the Python that
 Resolve finds on the user's machine.
 """
 
+import errno
 import json
 import math
 import os
 import re
+import stat
 import sys
+import tempfile
 import time
 
 SCHEMA = "Tessora.resolve.backend.v1"
@@ -36,7 +39,8 @@ ANSWERED_FILE_NAME = "free_backend_probe_answered.json"
 LOCK_FILE_NAME = "free_backend_probe.lock"
 
 # A request older than this (the program waits 30 s for a result) is left over
-# from an earlier run and is never executed.
+# from an earlier run and is never executed; one dated further ahead than this
+# was not written by a program waiting now, and is never executed either.
 STALE_REQUEST_SECONDS = 35.0
 
 # Documents nested deeper than this, or larger than this, are invalid data: no
@@ -53,6 +57,15 @@ REPLACE_RETRY_PAUSE_SECONDS = 0.05
 IS_WINDOWS = sys.platform.startswith("win")
 IS_MACOS = sys.platform == "darwin"
 
+# Files that exist already are opened without waiting for a writer (a FIFO
+# would hold the open for good) and without following a last link.  Windows
+# has neither flag; there a link is refused before the open (a FIFO cannot lie
+# in a folder there).
+_NO_FOLLOW = getattr(os, "O_NOFOLLOW", 0)
+_OPEN_FLAGS = _NO_FOLLOW | getattr(os, "O_NONBLOCK", 0) | getattr(os, "O_BINARY", 0)
+# Temporary files are named <file>.<random>.tmp beside their file.
+TEMPORARY_SUFFIX = ".tmp"
+
 
 def state_dir():
     """The shared folder: the same rule as the program's bridge.
@@ -66,6 +79,48 @@ def state_dir():
     if not base:
         base = "." if IS_WINDOWS else os.path.join(os.path.expanduser("~"), ".local", "share")
     return os.path.join(base, "Tessora")
+
+
+class FolderNotOwned(OSError):
+    """A bridge folder that belongs to another user: what lies in it could be
+    read, planted or replaced by that user, so nothing is read or written there."""
+
+
+def ensure_state_dir(folder):
+    """Makes the bridge folder when it is missing, readable by this user only
+    on POSIX, and refuses one that another user owns (the folder, or a link
+    standing for it) with FolderNotOwned."""
+    os.makedirs(folder, 0o700, exist_ok=True)
+    if not hasattr(os, "geteuid"):
+        return
+    user = os.geteuid()
+    for owner in (os.lstat(folder).st_uid, os.stat(folder).st_uid):
+        if owner != user:
+            raise FolderNotOwned(errno.EPERM, "the bridge folder belongs to another user (uid %d, this user is uid %d);"
+                                 " the Nimbrel Free worker does not use it" % (owner, user), folder)
+
+
+class NotRegularFile(OSError):
+    """A name that holds a link, a FIFO, a folder or a device where a regular
+    file was expected; callers treat it as a missing file."""
+
+
+def open_regular_file(path, flags=os.O_RDONLY, mode=0o600):
+    """A descriptor of the regular file at path, opened with flags, without
+    blocking and without following a last link; NotRegularFile when anything
+    else lies there."""
+    if not _NO_FOLLOW and os.path.islink(path):
+        raise NotRegularFile(errno.ELOOP, "a link, not a regular file", path)
+    try:
+        descriptor = os.open(path, flags | _OPEN_FLAGS, mode)
+    except OSError as error:
+        if error.errno == errno.ELOOP:
+            raise NotRegularFile(errno.ELOOP, "a link, not a regular file", path)
+        raise
+    if not stat.S_ISREG(os.fstat(descriptor).st_mode):
+        os.close(descriptor)
+        raise NotRegularFile(errno.EINVAL, "not a regular file", path)
+    return descriptor
 
 
 # --- reading rules for received values -------------------------------------
@@ -141,8 +196,9 @@ def read_document(path):
 
 def read_document_bytes(path):
     """The bytes of a document file, one more than any document may have at
-    most (parse_document refuses that many)."""
-    with open(path, "rb") as handle:
+    most (parse_document refuses that many).  A name that holds no regular
+    file raises NotRegularFile."""
+    with os.fdopen(open_regular_file(path), "rb") as handle:
         return handle.read(MAX_DOCUMENT_BYTES + 1)
 
 
@@ -199,18 +255,19 @@ def document_bytes(document):
 
 
 def write_document(path, document):
-    """Writes the whole document to <path>.tmp, flushes it to disk and moves it
-    onto path in one rename, so a reader sees the old file or the new one,
-    never a part.  One worker per user writes these files, so the temporary
-    name is fixed: a write killed before its rename leaves one file that the
-    next write of path takes over, not one more per run."""
+    """Writes the whole document to a new temporary file beside path, flushes
+    it to disk and moves it onto path in one rename, so a reader sees the old
+    file or the new one, never a part.  The temporary file is made new under a
+    random name, so a link or a FIFO planted at a name it might take is never
+    opened; a failed write removes it again.  The folder is made with
+    ensure_state_dir when it is missing."""
     data = document_bytes(document)
-    folder = os.path.dirname(path)
+    folder, name = os.path.split(path)
     if folder:
-        os.makedirs(folder, exist_ok=True)
-    temporary = path + ".tmp"
+        ensure_state_dir(folder)
+    descriptor, temporary = tempfile.mkstemp(prefix=name + ".", suffix=TEMPORARY_SUFFIX, dir=folder or os.curdir)
     try:
-        with open(temporary, "wb") as handle:
+        with os.fdopen(descriptor, "wb") as handle:
             handle.write(data)
             handle.flush()
             os.fsync(handle.fileno())
@@ -218,6 +275,14 @@ def write_document(path, document):
     except BaseException:
         _remove_quietly(temporary)
         raise
+
+
+def remove_leftover_temporaries(folder, names):
+    """Removes the temporary files of these files that writes killed before
+    their rename left in folder.  Only for the one writer of the files."""
+    for entry in os.listdir(folder):
+        if entry.endswith(TEMPORARY_SUFFIX) and any(entry.startswith(name + ".") for name in names):
+            _remove_quietly(os.path.join(folder, entry))
 
 
 def _remove_quietly(path):

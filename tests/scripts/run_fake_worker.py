@@ -2,6 +2,7 @@
 """Runs the Resolve-side worker as a process of its own, over a simulated Resolve.
 
     python3 tests/scripts/run_fake_worker.py --fixture FIXTURE.json --calls CALLS.json [--scripts-dir DIR]
+                                             [--first-temporary-name NAME]
 
 - The worker keeps its files where it does inside Resolve: <LOCALAPPDATA>/Tessora
   (else <TEMP>/Tessora, else ~/.local/share/Tessora on Linux and ./Tessora on
@@ -17,16 +18,21 @@
 - CALLS.json is rewritten whole (temporary file, then rename) after every API
   call: a JSON array of {"call": "MediaPool.AppendToTimeline", "args": [...]},
   where a simulated object is shown as {"kind": ..., "name": ..., "uid": ...}.
+- With NAME, every temporary file the worker makes is first tried under that
+  name (<file>.NAME.tmp) before the random ones, so that a test can plant a
+  link or a FIFO exactly where the worker tries to write.
 - Stop it with SIGTERM (QProcess::terminate): the worker writes its stopped
   state and the process exits with 0.  It also stops when its parent ends.
 """
 
 import argparse
+import itertools
 import json
 import os
 import runpy
 import signal
 import sys
+import tempfile
 import threading
 import time
 
@@ -48,12 +54,21 @@ def watch_parent():
     threading.Thread(target=watch, daemon=True).start()
 
 
+def try_temporary_name_first(name):
+    # tempfile draws the names of each new temporary file from this function.
+    random_names = tempfile._get_candidate_names()
+    tempfile._get_candidate_names = lambda: itertools.chain([name], random_names)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--fixture", required=True)
     parser.add_argument("--calls", required=True)
     parser.add_argument("--scripts-dir", default=DEFAULT_SCRIPTS)
+    parser.add_argument("--first-temporary-name")
     arguments = parser.parse_args()
+    if arguments.first_temporary_name:
+        try_temporary_name_first(arguments.first_temporary_name)
     with open(arguments.fixture, encoding="utf-8-sig") as handle:
         fixture = json.load(handle)
     base = os.path.dirname(os.path.abspath(arguments.fixture))

@@ -6,17 +6,22 @@ import json
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import time
 import unittest
 
-from script_test_support import (HERE, SCRIPTS_DIR, TempFolderTest, audio_clip, project_fixture, protocol, read_json,
-                                 title_clip, write_command_file, write_request, write_wav)
+from script_test_support import (HERE, SCRIPTS_DIR, TempFolderTest, audio_clip, probe, project_fixture, protocol,
+                                 read_json, title_clip, write_command_file, write_request, write_wav)
 
 RUNNER = os.path.join(HERE, "run_fake_worker.py")
 DEPLOYED_NAMES = ["Tessora_FreeBackendProbe.scriptlib", "Tessora_FreeBackendLauncher.py",
                   "Tessora_FreeBackendProbe.py", "resolve_backend_protocol.py"]
+# The name the worker tries first for every temporary file (see run_fake_worker.py).
+PLANTED = "planted"
+OTHER_USER = 4321
+RUNS_AS_ROOT = getattr(os, "geteuid", lambda: -1)() == 0
 
 
 def wait_for(condition, seconds=15.0):
@@ -42,13 +47,13 @@ class WorkerProcessTest(TempFolderTest):
         self.calls_path = self.path("calls.json")
         self.environment = dict(os.environ, LOCALAPPDATA=self.path("local"))
 
-    def start(self, fixture):
+    def start(self, fixture, *options, **popen_options):
         fixture_path = self.path("fixture.json")
         with open(fixture_path, "w", encoding="utf-8") as handle:
             json.dump(fixture, handle)
         command = [sys.executable, RUNNER, "--fixture", fixture_path, "--calls", self.calls_path,
-                   "--scripts-dir", self.scripts]
-        process = subprocess.Popen(command, env=self.environment, cwd=self.folder)
+                   "--scripts-dir", self.scripts] + list(options)
+        process = subprocess.Popen(command, env=self.environment, cwd=self.folder, **popen_options)
         self.addCleanup(self.stop, process)
         return process
 
@@ -58,14 +63,17 @@ class WorkerProcessTest(TempFolderTest):
             process.wait()
 
     def state(self):
+        path = os.path.join(self.state_dir, protocol.STATE_FILE_NAME)
         try:
-            return read_json(os.path.join(self.state_dir, protocol.STATE_FILE_NAME))
+            return read_json(path) if is_regular_file(path) else None
         except (OSError, ValueError):
             return None
 
     def claim_result(self, request_id):
         """Takes the result file away by renaming it, like the program."""
         path = os.path.join(self.state_dir, protocol.RESULT_FILE_NAME)
+        if not is_regular_file(path):
+            return None  # not written yet where a test planted something
         claimed = path + ".claimed"
         try:
             os.replace(path, claimed)
@@ -86,6 +94,7 @@ class WorkerProcessTest(TempFolderTest):
         process = self.start(fixture)
         ready = wait_for(lambda: (self.state() or {}).get("ok") and self.state())
         self.assertEqual((ready["schema"], ready["probe_version"]), (protocol.SCHEMA, 22))
+        self.assertEqual(stat.S_IMODE(os.stat(self.state_dir).st_mode) & 0o077, 0, "private to its user")
 
         request = write_request(self.state_dir, "get_selected_audio")
         result = wait_for(lambda: self.claim_result(request["request_id"]))
@@ -126,6 +135,88 @@ class WorkerProcessTest(TempFolderTest):
         self.assertIsNone(process.poll())
         self.assertEqual([entry for entry in read_json(self.calls_path) if "refused" in entry], [])
 
+    def ready_worker(self, *options, **popen_options):
+        process = self.start(project_fixture(), *options, **popen_options)
+        wait_for(lambda: (self.state() or {}).get("pid") == process.pid and self.state()["ok"])
+        return process
+
+    def clear_state_dir(self):
+        if os.path.islink(self.state_dir):
+            os.unlink(self.state_dir)
+        shutil.rmtree(self.state_dir, True)
+
+    def plant(self, kind, names, target):
+        """A FIFO, or a link to target, at each of these names of the bridge folder that holds nothing yet."""
+        for name in names:
+            path = os.path.join(self.state_dir, name)
+            if not os.path.lexists(path):
+                os.mkfifo(path) if kind == "fifo" else os.symlink(target, path)
+
+    def test_fifos_and_links_at_every_name_neither_stop_nor_redirect_the_worker(self):
+        temporaries = [name + suffix for name in probe.WRITTEN_FILE_NAMES for suffix in (".tmp", ".%s.tmp" % PLANTED)]
+        files = [protocol.ANSWERED_FILE_NAME, protocol.STATE_FILE_NAME, protocol.RESULT_FILE_NAME]
+        target, never_made = self.path("precious.json"), self.path("never_made")
+        with open(target, "wb") as handle:
+            handle.write(b"precious")
+        for kind in ("fifo", "link"):
+            with self.subTest(kind=kind):
+                self.clear_state_dir()
+                os.makedirs(self.state_dir, 0o700)
+                self.plant(kind, [protocol.LOCK_FILE_NAME], never_made)
+                self.plant(kind, files + temporaries, target)
+                process = self.ready_worker("--first-temporary-name", PLANTED)
+                self.plant(kind, temporaries, target)  # again, where the next writes try first
+                request = write_request(self.state_dir, "ping")
+                self.assertTrue(wait_for(lambda: self.claim_result(request["request_id"]))["ok"])
+                process.send_signal(signal.SIGTERM)
+                self.assertEqual(process.wait(10), 0)
+                self.assertEqual(self.state()["error_code"], "stopped")
+                answered = read_json(os.path.join(self.state_dir, protocol.ANSWERED_FILE_NAME))
+                self.assertEqual(answered["request_ids"], [request["request_id"]])
+                for name in temporaries:
+                    self.assertFalse(is_regular_file(os.path.join(self.state_dir, name)), name)
+                with open(target, "rb") as handle:
+                    self.assertEqual(handle.read(), b"precious")
+                self.assertFalse(os.path.lexists(never_made))
+
+    def test_a_request_dated_60_seconds_ahead_is_not_run(self):
+        self.ready_worker()
+        params = {"file_path": self.path("boom.wav"), "track_index": 1, "volume_db": 0.0}
+        ahead = write_request(self.state_dir, "insert_audio", params, created_at=time.time() + 60)
+        answered = os.path.join(self.state_dir, protocol.ANSWERED_FILE_NAME)
+        wait_for(lambda: os.path.exists(answered) and ahead["request_id"] in read_json(answered)["request_ids"])
+        request = write_request(self.state_dir, "ping")
+        self.assertTrue(wait_for(lambda: self.claim_result(request["request_id"]))["ok"])
+        self.assertIsNone(self.claim_result(ahead["request_id"]))
+        self.assertEqual(self.recorded("MediaPool.AppendToTimeline"), [])
+
+    @unittest.skipUnless(RUNS_AS_ROOT, "gives the bridge folder to another user")
+    def test_a_bridge_folder_of_another_user_is_refused(self):
+        ours = self.path("ours")
+        os.makedirs(ours)
+
+        def folder_of_another_user():
+            os.makedirs(self.state_dir)
+            os.chown(self.state_dir, OTHER_USER, OTHER_USER)
+
+        def link_of_another_user_to_a_folder_of_ours():
+            os.makedirs(os.path.dirname(self.state_dir), exist_ok=True)
+            os.symlink(ours, self.state_dir)
+            os.lchown(self.state_dir, OTHER_USER, OTHER_USER)
+
+        for make in (folder_of_another_user, link_of_another_user_to_a_folder_of_ours):
+            with self.subTest(make.__name__):
+                self.clear_state_dir()
+                make()
+                printed = self.path("stderr.txt")
+                with open(printed, "wb") as handle:
+                    process = self.start(project_fixture(), stderr=handle)
+                    self.assertEqual(process.wait(10), 1)
+                with open(printed, encoding="utf-8") as handle:
+                    self.assertIn("bridge folder belongs to another user (uid %d" % OTHER_USER, handle.read())
+                self.assertEqual(os.listdir(self.state_dir), [])
+                self.assertFalse(os.path.exists(self.calls_path), "Resolve is never asked")
+
     def test_a_second_worker_for_the_same_user_does_not_start(self):
         first = self.start(project_fixture())
         wait_for(lambda: (self.state() or {}).get("ok"))
@@ -136,6 +227,13 @@ class WorkerProcessTest(TempFolderTest):
         self.assertFalse(os.path.exists(self.path("second_calls.json")))
         self.assertIsNone(first.poll())
         self.assertTrue(self.state()["ok"])
+
+
+def is_regular_file(path):
+    try:
+        return stat.S_ISREG(os.lstat(path).st_mode)
+    except OSError:
+        return False
 
 
 @unittest.skipUnless(sys.platform.startswith("linux"), "Resolve's Scripts folder of Linux")

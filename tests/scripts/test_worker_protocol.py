@@ -119,14 +119,18 @@ class RequestOnceTest(WorkerTest):
         memory = read_json(os.path.join(self.state_dir, protocol.ANSWERED_FILE_NAME))
         self.assertEqual(memory["request_ids"], [request["request_id"]])
 
-    def test_request_older_than_35_seconds_is_ignored(self):
+    def test_request_dated_more_than_35_seconds_away_is_ignored(self):
         result_path = os.path.join(self.state_dir, protocol.RESULT_FILE_NAME)
-        for age, runs in ((36.0, 0), (30.0, 1)):
+        inserted = 0
+        for age, runs in ((36.0, False), (30.0, True), (-36.0, False), (-30.0, True)):
             with self.subTest(age=age):
                 write_request(self.state_dir, "insert_audio", self.params, created_at=time.time() - age)
                 self.worker.step()
-                self.assertEqual(len(self.calls("MediaPool.AppendToTimeline")), runs)
-                self.assertEqual(os.path.exists(result_path), runs == 1)
+                inserted += runs
+                self.assertEqual(len(self.calls("MediaPool.AppendToTimeline")), inserted)
+                self.assertEqual(os.path.exists(result_path), runs)
+                if runs:
+                    os.remove(result_path)  # claimed by the program
 
     def test_memory_of_answered_ids_is_bounded(self):
         for number in range(probe.ANSWERED_ID_MEMORY + 5):
@@ -248,21 +252,37 @@ class WholeFileTest(TempFolderTest):
         self.assertGreater(len(set(seen)), 1)
         self.assertEqual(os.listdir(self.folder), ["free_backend_probe_result.json"])
 
-    def test_killed_or_refused_writes_leave_no_temporary_files(self):
+    def test_a_refused_rename_leaves_no_temporary_file(self):
         target = self.path(protocol.ANSWERED_FILE_NAME)
-        # Each run dies between writing its temporary file and the rename.
-        killed_write = ("import os, sys; sys.path.insert(0, sys.argv[1]); import resolve_backend_protocol as p; "
-                        "p._replace_with_retry = lambda *names: os._exit(9); "
-                        "p.write_document(sys.argv[2], {'request_ids': ['a']})")
-        for _ in range(3):
-            self.assertEqual(subprocess.call([sys.executable, "-c", killed_write, SCRIPTS_DIR, target]), 9)
-        protocol.write_document(target, {"request_ids": ["b"]})
-        self.assertEqual(os.listdir(self.folder), [protocol.ANSWERED_FILE_NAME])
-        os.remove(target)
         os.mkdir(target)  # a rename that cannot happen
         with self.assertRaises(OSError):
             protocol.write_document(target, {"request_ids": ["c"]})
         self.assertEqual(os.listdir(self.folder), [protocol.ANSWERED_FILE_NAME])
+
+
+class LeftoverTemporaryTest(WorkerTest):
+    def test_temporaries_of_killed_writes_are_removed_when_a_worker_starts(self):
+        folder = self.path("Tessora")
+        os.makedirs(folder)
+        # Each run dies between writing its temporary file and the rename.
+        killed_write = ("import os, sys; sys.path.insert(0, sys.argv[1]); import resolve_backend_protocol as p; "
+                        "p._replace_with_retry = lambda *names: os._exit(9); "
+                        "p.write_document(sys.argv[2], {'request_ids': ['a']})")
+        for name in probe.WRITTEN_FILE_NAMES:
+            target = os.path.join(folder, name)
+            self.assertEqual(subprocess.call([sys.executable, "-c", killed_write, SCRIPTS_DIR, target]), 9)
+        outside = self.path("outside.json")
+        with open(outside, "wb") as handle:
+            handle.write(b"kept")
+        os.symlink(outside, os.path.join(folder, protocol.STATE_FILE_NAME + ".tmp"))  # left by an older worker
+        program_temporary = os.path.join(folder, protocol.COMMAND_FILE_NAME + ".4242.tmp")  # not the worker's
+        open(program_temporary, "wb").close()
+        self.assertEqual(len(os.listdir(folder)), 5)
+        self.start_worker(project_fixture())
+        self.assertEqual(sorted(os.listdir(folder)),
+                         sorted([protocol.STATE_FILE_NAME, os.path.basename(program_temporary)]))
+        with open(outside, "rb") as handle:
+            self.assertEqual(handle.read(), b"kept")
 
 
 if __name__ == "__main__":
