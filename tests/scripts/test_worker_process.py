@@ -179,6 +179,16 @@ class WorkerProcessTest(TempFolderTest):
                     self.assertEqual(handle.read(), b"precious")
                 self.assertFalse(os.path.lexists(never_made))
 
+    def test_a_bridge_folder_whose_name_is_not_utf8(self):
+        local = self.path(os.fsdecode(b"local\xff"))
+        self.environment["LOCALAPPDATA"] = local
+        self.state_dir = os.path.join(local, "Tessora")
+        self.ready_worker()
+        request = write_request(self.state_dir, "ping")
+        self.assertTrue(wait_for(lambda: self.claim_result(request["request_id"]))["ok"])
+        self.assertEqual(sorted(os.listdir(self.state_dir)), sorted(
+            [protocol.STATE_FILE_NAME, protocol.COMMAND_FILE_NAME, protocol.ANSWERED_FILE_NAME, protocol.LOCK_FILE_NAME]))
+
     def test_a_request_dated_60_seconds_ahead_is_not_run(self):
         self.ready_worker()
         params = {"file_path": self.path("boom.wav"), "track_index": 1, "volume_db": 0.0}
