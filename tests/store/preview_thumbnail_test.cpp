@@ -4,6 +4,10 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/paths.h"
@@ -109,6 +113,13 @@ TEST_F(Thumbnails, ABrokenOrForeignThumbnailIsMadeAgain) {
     EXPECT_EQ(as_shown(fitted()), scaled_directly(picture));
     EXPECT_EQ(read_file_bytes(thumbnail), whole);
   }
+#ifndef _WIN32
+  // A pipe in its place is never opened (it would block) and is replaced.
+  fs::remove(thumbnail);
+  ASSERT_EQ(mkfifo(thumbnail.c_str(), 0600), 0);
+  EXPECT_EQ(as_shown(fitted()), scaled_directly(picture));
+  EXPECT_TRUE(is_existing_file(thumbnail));
+#endif
 }
 
 TEST_F(Thumbnails, NothingIsWrittenForSmallPicturesReadOnlyFoldersOrUnreadablePictures) {

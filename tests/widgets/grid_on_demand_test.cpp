@@ -148,6 +148,7 @@ TEST_F(CardsOnDemand, OnlyRowsNearTheScreenHaveCardsSizedByTheMetrics) {
 
   // Scrolled to the middle: the rows around it have cards, those at the top none.
   list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+  QApplication::processEvents();
   const std::vector<int> middle = carded_rows();
   ASSERT_FALSE(middle.empty());
   EXPECT_GT(middle.front(), rows.back());

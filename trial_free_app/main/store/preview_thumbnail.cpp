@@ -29,6 +29,8 @@ QString picture_identity(const fs::path &picture) {
 // The thumbnail when it holds `fitted` pixels made from the picture as it is now;
 // else a null image. Only its header is read before that is known.
 QImage fresh_thumbnail(const fs::path &path, const QString &identity, QSize fitted) {
+  if (!is_existing_file(path)) // nothing else is opened: a pipe there would never answer
+    return {};
   QImageReader reader(path_to_qstring(path));
   if (reader.size() != fitted || reader.text(SOURCE_KEY) != identity)
     return {};
@@ -66,16 +68,15 @@ QImage fitted_picture(const fs::path &picture, QSize box, const std::vector<Cano
     return reader.read();
   const QSize fitted = full.scaled(box, Qt::KeepAspectRatio);
   const QString identity = picture_identity(picture);
-  const bool keep = !identity.isEmpty() && !lies_in_any(picture, read_only_folders);
   const fs::path thumbnail = thumbnail_path(picture, box);
-  if (keep)
+  if (!identity.isEmpty())
     if (QImage kept = fresh_thumbnail(thumbnail, identity, fitted); !kept.isNull())
       return kept;
   const QImage image = reader.read();
   if (image.isNull())
     return {};
   QImage scaled = image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  if (keep)
+  if (!identity.isEmpty() && !lies_in_any(picture, read_only_folders))
     keep_thumbnail(thumbnail, scaled, identity);
   return scaled;
 }

@@ -101,8 +101,6 @@ void AssetGridListWidget::refresh_item_widgets() {
 // their tops never decrease and a binary search finds both ends.
 std::pair<int, int> AssetGridListWidget::_rows_near_screen() const {
   const int height = viewport()->height();
-  const int top = -height;
-  const int bottom = 2 * height;
   const auto first_row_where = [this](const auto &holds) {
     int low = 0;
     int high = count();
@@ -115,8 +113,8 @@ std::pair<int, int> AssetGridListWidget::_rows_near_screen() const {
     }
     return low;
   };
-  const int first = first_row_where([&](const QRect &rect) { return rect.bottom() >= top; });
-  const int past_last = first_row_where([&](const QRect &rect) { return rect.top() >= bottom; });
+  const int first = first_row_where([&](const QRect &rect) { return rect.bottom() >= -height; });
+  const int past_last = first_row_where([&](const QRect &rect) { return rect.top() >= 2 * height; });
   return {first, past_last - 1};
 }
 
