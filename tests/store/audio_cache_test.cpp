@@ -90,6 +90,17 @@ TEST_F(ManagedAudioCopyTest, CopiesBytesPermissionsAndTimesUnderTheToken) {
   EXPECT_EQ(folder_entries(audio_source_dir()), std::vector<std::string>{expected_copy().filename().string()});
 }
 
+// The user's own sound may be reached through a link: the copy holds what it leads to.
+TEST_F(ManagedAudioCopyTest, ASourceReachedThroughALinkIsCopiedAsItsFile) {
+  const fs::path linked = media_ / "linked.wav";
+  fs::create_symlink(source_, linked);
+  const auto copy = local_audio_source_path(linked);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->parent_path(), audio_source_dir());
+  EXPECT_FALSE(fs::is_symlink(*copy));
+  EXPECT_EQ(read_text_file(*copy), "RIFF-source-bytes");
+}
+
 TEST_F(ManagedAudioCopyTest, ReusesACopyOfTheSameSizeAndReplacesAnyOther) {
   create_folders(audio_source_dir());
   write_text_file(expected_copy(), "SAME-size-but-other");

@@ -8,15 +8,8 @@
 #include "trial_free_app/common/values.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <process.h>
-#include <windows.h>
 #else
-#include <cerrno>
-#include <csignal>
-#include <limits>
 #include <unistd.h>
 #endif
 
@@ -27,24 +20,6 @@ int64_t current_process_id() {
   return _getpid();
 #else
   return ::getpid();
-#endif
-}
-
-bool is_process_running(int64_t process_id) {
-#ifdef _WIN32
-  if (process_id <= 0 || process_id > static_cast<int64_t>(MAXDWORD))
-    return false;
-  const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process_id));
-  if (process == nullptr)
-    return ::GetLastError() == ERROR_ACCESS_DENIED;
-  DWORD status = 0;
-  const bool running = ::GetExitCodeProcess(process, &status) && status == STILL_ACTIVE;
-  ::CloseHandle(process);
-  return running;
-#else
-  if (process_id <= 0 || process_id > std::numeric_limits<pid_t>::max())
-    return false;
-  return ::kill(static_cast<pid_t>(process_id), 0) == 0 || errno == EPERM;
 #endif
 }
 

@@ -29,8 +29,6 @@ inline constexpr PlatformKind NATIVE_PLATFORM = IS_WINDOWS ? PlatformKind::windo
 inline constexpr std::string_view platform_newline() { return IS_WINDOWS ? "\r\n" : "\n"; }
 
 int64_t current_process_id();
-// Whether a process with this id is running now (a process of another user counts).
-bool is_process_running(int64_t process_id);
 std::string host_name();
 // One line: operating-system name, release and version.
 std::string platform_description();

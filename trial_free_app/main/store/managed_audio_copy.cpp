@@ -49,7 +49,7 @@ std::optional<fs::path> local_audio_source_path(const fs::path &file_path) {
     const uintmax_t size = file_size_of(source);
     if (is_existing_file(target) && file_size_of(target) == size)
       return target;
-    copy_file_atomically(source, target);
+    copy_file_atomically(canonical_path(source), target); // the user's sound, through a link to it
     return target;
   } catch (const FileSystemError &) {
     return source;
