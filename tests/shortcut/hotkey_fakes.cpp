@@ -76,7 +76,7 @@ void FakeHotkeyHost::save_hotkey_store() {
 }
 
 HotkeyServices fake_services(HotkeyPlatform platform, FakeUser32 *user32, FakeCoreGraphics *coregraphics,
-                             FakeClock &clock) {
+                             FakeHotkeyClock &clock) {
   HotkeyServices services;
   services.platform = platform;
   services.user32 = user32;

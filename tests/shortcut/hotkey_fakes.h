@@ -83,6 +83,7 @@ public:
   std::string hotkey_ui_language() const override { return language; }
   QWidget *hotkey_settings_button() const override { return settings_button; }
   QWidget *hotkey_insert_button() const override { return insert_button; }
+  bool hotkey_import_running() const override { return import_running; }
   void insert_selection_for_hotkey() override { ++inserts; }
 
   QWidget window;
@@ -91,15 +92,16 @@ public:
   Json store;
   std::string language = "zh-TW";
   std::function<void()> save;
+  bool import_running = false;
   int inserts = 0;
 };
 
-struct FakeClock {
+struct FakeHotkeyClock {
   double now = 1000.0;
 };
 
 HotkeyServices fake_services(HotkeyPlatform platform, FakeUser32 *user32, FakeCoreGraphics *coregraphics,
-                             FakeClock &clock);
+                             FakeHotkeyClock &clock);
 
 } // namespace nimbrel::testing
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
@@ -31,7 +33,7 @@ protected:
   }
 
   IsolatedFolders folders;
-  FakeClock clock;
+  FakeHotkeyClock clock;
   FakeHotkeyHost host;
   std::unique_ptr<InsertHotkey> hotkey;
 };
@@ -64,6 +66,32 @@ TEST_F(HotkeyTrigger, ARefusedPressStillRestartsTheWindow) {
   EXPECT_EQ(outcomes(), (Strings{"modal_dialog_open", "insert_already_running", "insert_shortcut_triggered"}));
   QCoreApplication::processEvents();
   EXPECT_EQ(host.inserts, 1);
+}
+
+// The scheduled insert asks the gates again when it runs: a box opened, an insert or
+// an import started since the press drops it, logged with the reason.
+TEST_F(HotkeyTrigger, TheScheduledInsertIsDroppedWhenTheWindowBecameBusy) {
+  QDialog modal(&host.window);
+  modal.setModal(true);
+  const std::vector<std::function<void(bool)>> busy_states = {
+      [&](bool on) { modal.setVisible(on); },
+      [&](bool on) { host.insert_button->setEnabled(!on); },
+      [&](bool on) { host.import_running = on; },
+  };
+  double at = 20.0;
+  for (const auto &set_busy : busy_states) {
+    press_at(at += 1.0);
+    set_busy(true);
+    QCoreApplication::processEvents();
+    set_busy(false);
+    QCoreApplication::processEvents();
+  }
+  host.import_running = true;
+  press_at(at += 1.0);
+  EXPECT_EQ(host.inserts, 0);
+  EXPECT_EQ(outcomes(),
+            (Strings{"insert_shortcut_triggered", "modal_dialog_open", "insert_shortcut_triggered",
+                     "insert_already_running", "insert_shortcut_triggered", "import_running", "import_running"}));
 }
 
 TEST_F(HotkeyTrigger, TheTriggerLogsTheStoredTextAndItsSource) {

@@ -28,7 +28,7 @@ protected:
 
   IsolatedFolders folders;
   FakeCoreGraphics coregraphics;
-  FakeClock clock;
+  FakeHotkeyClock clock;
   FakeHotkeyHost host;
   std::unique_ptr<InsertHotkey> hotkey;
 };

@@ -33,7 +33,7 @@ TEST(NativeHotkeyFilter, TakesOnlyTheInsertHotkeyMessageOnWindows) {
   for (const Case &c : cases) {
     IsolatedFolders folders;
     FakeUser32 user32;
-    FakeClock clock;
+    FakeHotkeyClock clock;
     FakeHotkeyHost host;
     InsertHotkey hotkey(host, fake_services(c.platform, &user32, nullptr, clock));
     TrialWindowsHotkeyEventFilter filter(hotkey);
@@ -48,7 +48,7 @@ TEST(NativeHotkeyFilter, TakesOnlyTheInsertHotkeyMessageOnWindows) {
 
 TEST(NativeHotkeyFilter, ANullMessageOrAnotherTypeIsNeverRead) {
   FakeUser32 user32;
-  FakeClock clock;
+  FakeHotkeyClock clock;
   FakeHotkeyHost host;
   InsertHotkey hotkey(host, fake_services(HotkeyPlatform::Windows, &user32, nullptr, clock));
   TrialWindowsHotkeyEventFilter filter(hotkey);
@@ -61,7 +61,7 @@ TEST(NativeHotkeyFilter, ANullMessageOrAnotherTypeIsNeverRead) {
 TEST(NativeHotkeyFilter, TwoMessagesATenthApartInsertOnce) {
   IsolatedFolders folders;
   FakeUser32 user32;
-  FakeClock clock;
+  FakeHotkeyClock clock;
   FakeHotkeyHost host;
   InsertHotkey hotkey(host, fake_services(HotkeyPlatform::Windows, &user32, nullptr, clock));
   ASSERT_NE(hotkey.native_hotkey_filter(), nullptr);

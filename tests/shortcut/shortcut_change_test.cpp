@@ -53,7 +53,7 @@ protected:
 
   IsolatedFolders folders;
   FakeUser32 user32;
-  FakeClock clock;
+  FakeHotkeyClock clock;
   FakeHotkeyHost host;
   std::unique_ptr<InsertHotkey> hotkey;
   int saves = 0;

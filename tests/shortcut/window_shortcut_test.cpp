@@ -47,7 +47,7 @@ TEST_F(WindowShortcut, OnLinuxAKeyClickOnTheActiveWindowInsertsAndClosingRemoves
 
 TEST_F(WindowShortcut, OnWindowsTheWindowRegistersChangesAndReleasesTheHotkey) {
   FakeUser32 user32;
-  FakeClock clock;
+  FakeHotkeyClock clock;
   MainWindow window(fake_services(HotkeyPlatform::Windows, &user32, nullptr, clock));
   EXPECT_TRUE(window.insert_hotkey->hotkey_poll_timer()->isActive());
   EXPECT_NE(window.insert_hotkey->native_hotkey_filter(), nullptr);
@@ -73,7 +73,7 @@ TEST_F(WindowShortcut, OnWindowsTheWindowRegistersChangesAndReleasesTheHotkey) {
 TEST_F(WindowShortcut, InEnglishTheDialogAndTheRefusalAreShownInEnglish) {
   FakeUser32 user32;
   user32.taken_keys = {0x74};
-  FakeClock clock;
+  FakeHotkeyClock clock;
   MainWindow window(fake_services(HotkeyPlatform::Windows, &user32, nullptr, clock));
   window.ui_language = "en";
   window.apply_ui_language(false);

@@ -5,6 +5,7 @@
 #include "tests/shortcut/hotkey_fakes.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/main/core/constants.h"
+#include "trial_free_app/main/shortcut/windows_hotkey_event_filter.h"
 
 namespace nimbrel {
 namespace {
@@ -24,7 +25,7 @@ protected:
 
   IsolatedFolders folders;
   FakeUser32 user32;
-  FakeClock clock;
+  FakeHotkeyClock clock;
   FakeHotkeyHost host;
   std::unique_ptr<InsertHotkey> hotkey;
 };
@@ -181,6 +182,31 @@ TEST_F(WindowsHotkey, AMessageAndTheKeyPollOfOnePressInsertOnce) {
   EXPECT_EQ(host.inserts, 1);
 }
 
+// The message of a press comes first and its insert blocks the loop for longer than
+// the debounce: neither the poll that then sees the keys down nor a late report of the
+// same press inserts again; only a release arms the chord.
+TEST_F(WindowsHotkey, OnePhysicalPressInsertsOnceHoweverLongTheInsertTakes) {
+  ASSERT_TRUE(hotkey->_apply_shortcut_binding("Ctrl+Alt+1").ok);
+  WindowsMessage message{nullptr, WM_HOTKEY, HOTKEY_ID_INSERT, 0, 0, 0, 0};
+  hold({VK_CONTROL, VK_MENU, KEY_1});
+  EXPECT_TRUE(hotkey->native_hotkey_filter()->nativeEventFilter("windows_generic_MSG", &message, nullptr));
+  for (int held_ticks = 0; held_ticks < 3; ++held_ticks) {
+    clock.now += 0.5; // the insert takes half a second
+    tick();
+  }
+  user32.post_hotkey(HOTKEY_ID_INSERT); // the same press, reported again
+  tick();
+  EXPECT_EQ(sources(), (Strings{"windows_message"}));
+
+  hold({});
+  tick();
+  hold({VK_CONTROL, VK_MENU, KEY_1});
+  clock.now += 0.5;
+  user32.post_hotkey(HOTKEY_ID_INSERT);
+  tick();
+  EXPECT_EQ(sources(), (Strings{"windows_message", "windows_message"}));
+}
+
 TEST_F(WindowsHotkey, ClosingReleasesTheHotkeyAndTheNativeFilter) {
   ASSERT_TRUE(hotkey->_apply_shortcut_binding("Ctrl+Alt+1").ok);
   ASSERT_NE(hotkey->native_hotkey_filter(), nullptr);
@@ -205,7 +231,7 @@ TEST(HotkeyConstruction, ThePlatformDecidesTheTimerAndTheNativeFilter) {
                         Case{HotkeyPlatform::Other, false, false}}) {
     FakeUser32 user32;
     FakeCoreGraphics coregraphics;
-    FakeClock clock;
+    FakeHotkeyClock clock;
     FakeHotkeyHost host;
     InsertHotkey hotkey(host, fake_services(c.platform, &user32, &coregraphics, clock));
     EXPECT_EQ(hotkey.hotkey_poll_timer()->isActive(), c.timer_runs);

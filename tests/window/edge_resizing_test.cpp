@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/window/window_test_support.h"
+#include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+#include "trial_free_app/main/widgets/window_title_bar.h"
 
 namespace nimbrel {
 namespace {
@@ -55,6 +57,36 @@ TEST_F(EdgeResizing, TheBandIsSevenPixelsWideAtEveryEdgeAndCorner) {
     EXPECT_EQ(edges, c.edges) << c.at.x() << "," << c.at.y();
     EXPECT_EQ(MainWindow::_cursor_shape_for_edges(edges), c.shape) << c.at.x() << "," << c.at.y();
   }
+}
+
+// A cursor set on a container shows over all its children: the grid would keep the
+// resize cursor after the pointer left the band over the content column.
+TEST_F(EdgeResizing, OutsideTheBandNoWidgetShowsAResizeCursor) {
+  auto *column = window.findChild<QWidget *>(QStringLiteral("ContentColumn"));
+  ASSERT_NE(column, nullptr);
+  QWidget *grid = window.sfx_list->viewport();
+  const QPoint left_band(frame().left() + 3, column->mapToGlobal(column->rect().center()).y());
+  const QPoint title_band(frame().left() + 3, window.title_bar->mapToGlobal(window.title_bar->rect().center()).y());
+  const auto resize_cursors = [&] {
+    std::vector<std::string> holders;
+    for (QWidget *widget : window.findChildren<QWidget *>()) {
+      const Qt::CursorShape shape = widget->cursor().shape();
+      if (shape == Qt::SizeHorCursor || shape == Qt::SizeVerCursor || shape == Qt::SizeFDiagCursor ||
+          shape == Qt::SizeBDiagCursor)
+        holders.push_back(widget->objectName().toStdString() + ":" + widget->metaObject()->className());
+    }
+    return holders;
+  };
+
+  send(QEvent::MouseMove, column, left_band);
+  EXPECT_EQ(column->cursor().shape(), Qt::SizeHorCursor);
+  send(QEvent::MouseMove, grid, grid->mapToGlobal(grid->rect().center()));
+  EXPECT_EQ(resize_cursors(), std::vector<std::string>{});
+
+  send(QEvent::MouseMove, column, left_band);
+  send(QEvent::MouseMove, window.title_bar, title_band);
+  EXPECT_EQ(window.title_bar->cursor().shape(), Qt::SizeHorCursor);
+  EXPECT_FALSE(column->testAttribute(Qt::WA_SetCursor)) << "only the widget under the pointer holds it";
 }
 
 TEST_F(EdgeResizing, AMaximizedWindowHasNoBand) {

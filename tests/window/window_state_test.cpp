@@ -36,17 +36,37 @@ TEST_F(WindowState, ChangingATrackSavesBothTracks) {
   EXPECT_EQ(saved["insert_audio_track"], 5);
 }
 
-TEST_F(WindowState, AFailedTrackSaveKeepsTheValueForTheNextSave) {
+// A run of failing saves shows one box, in the interface language; the values stay in
+// memory, the next save that works writes them, and a failure after it shows the box
+// again.
+TEST_F(WindowState, FailingTrackSavesShowOneBoxPerRunAndKeepTheValues) {
   MainWindow window;
-  testing::write_text_file(fixture.store_path(), "broken");
-  ::testing::internal::CaptureStderr();
+  window.ui_language = "en";
+  std::vector<std::string> boxes;
+  MessageBoxAnswerer answerer([&](QMessageBox &box) {
+    const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    boxes.push_back((box.windowTitle() + " / " + label->text()).toStdString());
+    return QMessageBox::Ok;
+  });
+  testing::write_text_file(fixture.store_path(), R"({"cards": 5})");
   window.insert_video_track_spin->setValue(8);
-  ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(testing::logged_event_names(fixture.folders.log()).back(), "unhandled_exception");
-  EXPECT_EQ(window.store["insert_video_track"], 8);
-  std::filesystem::remove(fixture.store_path());
   window.insert_audio_track_spin->setValue(4);
-  EXPECT_EQ(fixture.read_store()["insert_video_track"], 8);
+  window.insert_video_track_spin->setValue(9);
+  EXPECT_EQ(boxes,
+            std::vector<std::string>{"Could not save the library / The Free edition asset data format is invalid."});
+  EXPECT_EQ(testing::logged_events(fixture.folders.log(), "store_save_failed").size(), 3u);
+  EXPECT_TRUE(testing::logged_events(fixture.folders.log(), "unhandled_exception").empty());
+  EXPECT_EQ(window.store["insert_video_track"], 9);
+  EXPECT_EQ(window.insert_audio_track_spin->value(), 4);
+
+  std::filesystem::remove(fixture.store_path());
+  window.insert_audio_track_spin->setValue(5);
+  EXPECT_EQ(fixture.read_store()["insert_video_track"], 9);
+  EXPECT_EQ(boxes.size(), 1u);
+  testing::write_text_file(fixture.store_path(), R"({"cards": 5})");
+  window.insert_audio_track_spin->setValue(6);
+  EXPECT_EQ(boxes.size(), 2u) << "a new run of failures";
 }
 
 TEST_F(WindowState, RowsWithoutACardAreSkippedByTheSelectionLook) {

@@ -74,5 +74,28 @@ TEST_F(WindowActions, EveryVolumeStepIsSavedAndLogged) {
   EXPECT_EQ(json_compact(changed[0]["payload"]), R"({"asset_id":"s1","volume_db":-5.0})");
 }
 
+// The store file cannot be replaced while a folder stands in its place.
+TEST_F(WindowActions, AFailingVolumeSaveShowsOneBoxKeepsTheValueAndTheNextSaveWritesIt) {
+  auto *card = qobject_cast<SfxCardWidget *>(window->sfx_list->itemWidget(window->sfx_list->item(0)));
+  ASSERT_NE(card, nullptr);
+  fs::remove(local_store_path());
+  fs::create_directory(local_store_path());
+  testing::ModalBoxReader boxes;
+  for (int step = 0; step < 3; ++step)
+    card->volume->stepUp();
+  ASSERT_EQ(boxes.seen().size(), 1u);
+  EXPECT_EQ(boxes.seen()[0].icon, QMessageBox::Warning);
+  EXPECT_EQ(boxes.seen()[0].title, QString::fromUtf8("素材資料儲存失敗"));
+  EXPECT_EQ(boxes.seen()[0].format, Qt::PlainText);
+  EXPECT_FALSE(boxes.seen()[0].label.isEmpty());
+  EXPECT_EQ(card->volume->value(), -3.0);
+  EXPECT_EQ(window->store["sfx"][0]["volume_db"], -3.0);
+
+  fs::remove(local_store_path());
+  card->volume->stepUp();
+  EXPECT_EQ(read_json_file(local_store_path())["sfx"][0]["volume_db"], -2.0);
+  EXPECT_EQ(boxes.seen().size(), 1u);
+}
+
 } // namespace
 } // namespace nimbrel

@@ -2,7 +2,7 @@
 
 namespace nimbrel {
 
-const std::array<UiTextPair, 45> FREE_UI_ENGLISH = {{
+const std::array<UiTextPair, 46> FREE_UI_ENGLISH = {{
     {"加入字卡", "Add Title Card"},
     {"移除字卡", "Remove Title Card"},
     {"加入音效", "Add Sound Effect"},
@@ -31,6 +31,7 @@ const std::array<UiTextPair, 45> FREE_UI_ENGLISH = {{
     {"部分字卡未加入", "Some Title Cards Were Not Added"},
     {"部分音效未加入", "Some Sound Effects Were Not Added"},
     {"部分字卡插入失敗", "Some Title Cards Failed to Insert"},
+    {"素材資料儲存失敗", "Could not save the library"},
     {"請先選取要移除的字卡。", "Select the title cards to remove first."},
     {"請先選取要移除的音效。", "Select the sound effects to remove first."},
     {"請先選取要插入的字卡或音效。", "Select title cards or sound effects to insert first."},

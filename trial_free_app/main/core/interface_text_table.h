@@ -14,6 +14,6 @@ struct UiTextPair {
 
 // Rows in their fixed order. Keys are unique and no key equals a value; English
 // values may repeat ("Shortcut Settings").
-extern const std::array<UiTextPair, 45> FREE_UI_ENGLISH;
+extern const std::array<UiTextPair, 46> FREE_UI_ENGLISH;
 
 } // namespace nimbrel

@@ -33,7 +33,7 @@ void InsertHotkey::_poll_windows_hotkey_messages() {
     if (!taken)
       break;
     if (message.w_param == static_cast<uintptr_t>(HOTKEY_ID_INSERT))
-      _handle_insert_hotkey(QStringLiteral("windows_message"));
+      _handle_windows_hotkey_message();
   }
   _poll_windows_hotkey_key_state();
 }
@@ -72,7 +72,8 @@ bool InsertHotkey::_is_windows_hotkey_pressed() {
   return false;
 }
 
-// Fires on the tick at which the chord goes down, and again only after it was seen up.
+// Fires on the tick at which the chord goes down, and again only after it was seen up;
+// a hotkey message taken while the chord was up counts as that tick.
 void InsertHotkey::_poll_windows_hotkey_key_state() {
   const bool pressed = _is_windows_hotkey_pressed();
   if (pressed == _windows_hotkey_key_down)

@@ -19,6 +19,26 @@ namespace {
 constexpr int POLL_INTERVAL_MS = 20;
 constexpr double DEBOUNCE_SECONDS = 0.25;
 
+// Why an insert must not start now: a modal dialog runs its own loop, or an insert or
+// an import runs and is processing pending events; nullptr when it may start.
+const char *busy_reason(const InsertHotkeyHost &host) {
+  if (QApplication::activeModalWidget() != nullptr)
+    return "modal_dialog_open";
+  if (const QWidget *button = host.hotkey_insert_button(); button != nullptr && !button->isEnabled())
+    return "insert_already_running";
+  if (host.hotkey_import_running())
+    return "import_running";
+  return nullptr;
+}
+
+// Logs `insert_shortcut_ignored` when the window is busy; true then.
+bool refused_while_busy(const InsertHotkeyHost &host) {
+  const char *reason = busy_reason(host);
+  if (reason != nullptr)
+    write_runtime_event("insert_shortcut_ignored", {{"reason", reason}});
+  return reason != nullptr;
+}
+
 } // namespace
 
 InsertHotkey::InsertHotkey(InsertHotkeyHost &host, HotkeyServices services)
@@ -70,19 +90,25 @@ void InsertHotkey::_handle_insert_hotkey(const QString &source) {
   if (_last_hotkey_trigger_at && now - *_last_hotkey_trigger_at < DEBOUNCE_SECONDS)
     return;
   _last_hotkey_trigger_at = now;
-  if (QApplication::activeModalWidget() != nullptr) {
-    write_runtime_event("insert_shortcut_ignored", {{"reason", "modal_dialog_open"}});
+  if (refused_while_busy(host_))
     return;
-  }
-  if (const QWidget *button = host_.hotkey_insert_button(); button != nullptr && !button->isEnabled()) {
-    write_runtime_event("insert_shortcut_ignored", {{"reason", "insert_already_running"}});
-    return;
-  }
   write_runtime_event("insert_shortcut_triggered",
                       {{"shortcut", text_form(member(host_.hotkey_store(), SHORTCUT_KEY_NAME))},
                        {"source", source.isEmpty() ? std::string("unknown") : source.toStdString()}});
   InsertHotkeyHost *host = &host_;
-  QTimer::singleShot(0, host_.hotkey_window(), guarded_slot([host] { host->insert_selection_for_hotkey(); }));
+  // The turn that runs it may be the event pass of an insert or an import that started
+  // meanwhile, or a box's loop: the gates are asked again.
+  QTimer::singleShot(0, host_.hotkey_window(), guarded_slot([host] {
+                       if (!refused_while_busy(*host))
+                         host->insert_selection_for_hotkey();
+                     }));
+}
+
+void InsertHotkey::_handle_windows_hotkey_message() {
+  if (_windows_hotkey_key_down)
+    return;
+  _windows_hotkey_key_down = true;
+  _handle_insert_hotkey(QStringLiteral("windows_message"));
 }
 
 QString InsertHotkey::stored_shortcut() const {

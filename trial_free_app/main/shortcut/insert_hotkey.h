@@ -37,6 +37,8 @@ public:
   // do not exist. A disabled Insert button means an insert is running.
   virtual QWidget *hotkey_settings_button() const = 0;
   virtual QWidget *hotkey_insert_button() const = 0;
+  // Whether an import runs; the shortcut inserts nothing meanwhile.
+  virtual bool hotkey_import_running() const = 0;
   // Inserts the selection; run from the event loop, never inside a trigger.
   virtual void insert_selection_for_hotkey() = 0;
 };
@@ -78,9 +80,14 @@ public:
   bool _is_virtual_key_pressed(int32_t virtual_key);
 
   // Every trigger ends here: drops a press within 0.25 s of the last one that got
-  // past this test, refuses while a modal dialog is open or an insert runs, else
-  // schedules the insert.
+  // past this test, refuses while a modal dialog is open or an insert or an import
+  // runs, else schedules the insert. The scheduled insert asks the same again when it
+  // runs and is dropped, logged, when the window became busy meanwhile.
   void _handle_insert_hotkey(const QString &source = QStringLiteral("unknown"));
+  // A WM_HOTKEY of the insert id, from the native filter or the drain. The press marks
+  // the chord down, and while it is down (until the key-state poll sees it up) no
+  // further report of it is taken: one physical press inserts once.
+  void _handle_windows_hotkey_message();
 
   // Runs the settings dialog; binds and saves a changed shortcut, and goes back to
   // the previous one with a warning when binding or saving fails.

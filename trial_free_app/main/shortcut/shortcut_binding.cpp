@@ -69,6 +69,8 @@ ShortcutBindingResult InsertHotkey::bind_windows(const QString &normalized) {
 void InsertHotkey::bind_in_application(const QString &normalized) {
   auto *shortcut = new QShortcut(QKeySequence(normalized), host_.hotkey_window());
   shortcut->setContext(Qt::ApplicationShortcut);
+  // A held chord is one press: the keyboard's repeats do not fire it again.
+  shortcut->setAutoRepeat(false);
   QObject::connect(shortcut, &QShortcut::activated, shortcut,
                    guarded_slot([this] { _handle_insert_hotkey(QStringLiteral("qt_application")); }));
   _insert_shortcut = shortcut;

@@ -1,7 +1,5 @@
 #include "trial_free_app/main/shortcut/windows_hotkey_event_filter.h"
 
-#include <QString>
-
 #include "trial_free_app/main/core/constants.h"
 #include "trial_free_app/main/core/unhandled_error.h"
 #include "trial_free_app/main/core/user32_api.h"
@@ -44,7 +42,7 @@ bool TrialWindowsHotkeyEventFilter::nativeEventFilter(const QByteArray &event_ty
     return false;
   // No error may cross back into Qt's dispatcher: it is logged, and the message is
   // still the hotkey's.
-  guarded([this] { _window._handle_insert_hotkey(QStringLiteral("windows_message")); });
+  guarded([this] { _window._handle_windows_hotkey_message(); });
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include "trial_free_app/main/store/card_preview.h"
 #include "trial_free_app/main/widgets/grid_picture_cache.h"
 #include "trial_free_app/main/widgets/sfx_card_text.h"
+#include "trial_free_app/main/widgets/spin_box_wheel_guard.h"
 
 namespace nimbrel {
 namespace {
@@ -37,6 +38,7 @@ QDoubleSpinBox *volume_box(const Json &asset, QWidget *card) {
   box->setSuffix(" dB");
   box->setValue(sfx_card_volume(asset));
   box->setAlignment(Qt::AlignCenter);
+  let_wheel_pass_unless_focused(box);
   return box;
 }
 

@@ -55,6 +55,19 @@ std::optional<Qt::CursorShape> MainWindow::_cursor_shape_for_edges(Qt::Edges edg
   return std::nullopt;
 }
 
+// Children inherit a cursor: one set on a container would show over everything in
+// it. So only the widget under the pointer holds it, and a move anywhere outside the
+// band takes it from whichever widget holds it.
+void MainWindow::show_resize_cursor(QWidget *widget, std::optional<Qt::CursorShape> shape) {
+  if (_resize_cursor_widget && (!shape || _resize_cursor_widget != widget))
+    unset_resize_cursor(_resize_cursor_widget);
+  _resize_cursor_widget = shape ? widget : nullptr;
+  if (shape)
+    widget->setCursor(*shape);
+  else
+    unset_resize_cursor(widget);
+}
+
 void MainWindow::_clear_resize_cursors() {
   unset_resize_cursor(this);
   for (QWidget *child : findChildren<QWidget *>())
@@ -75,10 +88,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
       return QMainWindow::eventFilter(watched, event);
 
     if (type == QEvent::MouseMove) {
-      if (const auto shape = _cursor_shape_for_edges(_resize_edges_for_global_pos(global_point(event))))
-        widget->setCursor(*shape);
-      else
-        unset_resize_cursor(widget);
+      show_resize_cursor(widget, _cursor_shape_for_edges(_resize_edges_for_global_pos(global_point(event))));
     } else if (type == QEvent::MouseButtonPress && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
       const Qt::Edges edges = _resize_edges_for_global_pos(global_point(event));
       try {

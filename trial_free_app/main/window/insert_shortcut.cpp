@@ -32,4 +32,9 @@ QWidget *MainWindow::hotkey_settings_button() const { return shortcut_settings_b
 
 QWidget *MainWindow::hotkey_insert_button() const { return insert_button; }
 
+bool MainWindow::hotkey_import_running() const {
+  const auto busy = [](const QPushButton *button) { return button != nullptr && !button->isEnabled(); };
+  return busy(add_card_button) || busy(add_sfx_button);
+}
+
 } // namespace nimbrel

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include "trial_free_app/common/json_text.h"
 #include "trial_free_app/main/shortcut/insert_hotkey.h"
 #include "trial_free_app/main/widgets/language_toggle.h"
+#include "trial_free_app/main/workflow/change_saver.h"
 #include "trial_free_app/tamsel/trial_tamsel.h"
 
 class QFrame;
@@ -80,7 +82,7 @@ public:
   std::vector<Json> selected_sfx_assets() const;
 
   // --- Track settings and selection look -----------------------------------------
-  // Stores both track boxes' values and saves the store. A failed save propagates.
+  // Stores both track boxes' values and saves the store through `change_saver`.
   void persist_track_settings();
   // Gives every sound-effect card the selection state of its row.
   void _sync_sfx_selection_style();
@@ -102,6 +104,9 @@ public:
   static std::optional<Qt::CursorShape> _cursor_shape_for_edges(Qt::Edges edges);
   // Unsets every resize cursor of the window and of widgets inside it.
   void _clear_resize_cursors();
+  // Gives `widget` the resize cursor `shape`, or takes it away with no shape; the
+  // widget that showed one before loses it.
+  void show_resize_cursor(QWidget *widget, std::optional<Qt::CursorShape> shape);
   // Installed on the whole application: translates dialogs when shown, shows resize
   // cursors near the edges and starts a system resize on a left press there.
   bool eventFilter(QObject *watched, QEvent *event) override;
@@ -130,6 +135,12 @@ public:
   QSpinBox *insert_audio_track_spin = nullptr;
   QPushButton *insert_button = nullptr;
 
+  // --- State kept between events ---------------------------------------------------
+  // Saves the store after a volume, removal or track change; reports a failure.
+  ChangeSaver change_saver{this};
+  // The one widget showing a resize cursor, while the pointer is in the band.
+  QPointer<QWidget> _resize_cursor_widget;
+
 protected:
   void closeEvent(QCloseEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
@@ -141,6 +152,8 @@ private:
   std::string hotkey_ui_language() const override { return ui_language; }
   QWidget *hotkey_settings_button() const override;
   QWidget *hotkey_insert_button() const override;
+  // An import's Add button is disabled while it runs.
+  bool hotkey_import_running() const override;
   void insert_selection_for_hotkey() override { insert_selected_cards(); }
 
   // Whether the sound-effect selection is connected to _sync_sfx_selection_style;

@@ -9,6 +9,7 @@
 
 #include "trial_free_app/main/core/unhandled_error.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
+#include "trial_free_app/main/widgets/spin_box_wheel_guard.h"
 #include "trial_free_app/main/widgets/window_title_bar.h"
 #include "trial_free_app/main/window/asset_list_setup.h"
 #include "trial_free_app/main/window/main_window.h"
@@ -116,6 +117,7 @@ void MainWindow::_build_bottom_bar(QWidget *parent, QVBoxLayout *root) {
     spin->setRange(MIN_TRACK, MAX_TRACK);
     spin->setValue(box.value);
     spin->setAlignment(Qt::AlignCenter);
+    let_wheel_pass_unless_focused(spin);
     box.spin = spin;
     // Connected once the value is set: building the bar never saves the store.
     connect(spin, &QSpinBox::valueChanged, this, guarded_slot([this] { persist_track_settings(); }));

@@ -5,7 +5,6 @@
 #include <QSpinBox>
 
 #include "trial_free_app/main/core/unhandled_error.h"
-#include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/widgets/sfx_card_widget.h"
 #include "trial_free_app/main/window/main_window.h"
@@ -15,7 +14,7 @@ namespace nimbrel {
 void MainWindow::persist_track_settings() {
   store["insert_video_track"] = insert_video_track_spin->value();
   store["insert_audio_track"] = insert_audio_track_spin->value();
-  save_local_store(store);
+  change_saver.save(store);
 }
 
 void MainWindow::_sync_sfx_selection_style() {

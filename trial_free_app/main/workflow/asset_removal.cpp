@@ -5,7 +5,6 @@
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/message_box.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
-#include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/workflow/asset_selection.h"
 
 namespace nimbrel {
@@ -30,7 +29,7 @@ int64_t remove_records(const AssetWorkspace &workspace, const RemovalTexts &text
       kept.push_back(record);
   const auto removed = static_cast<int64_t>(snapshot.size()) - static_cast<int64_t>(kept.size());
   workspace.store[texts.list_key] = std::move(kept);
-  save_local_store(workspace.store);
+  workspace.save_change(workspace.store);
   workspace.rebuild_grids();
   write_runtime_event(texts.event, Json{{"removed_count", removed}});
   return removed;

@@ -8,9 +8,10 @@
 namespace nimbrel {
 
 // Take every record whose id is selected out of the store's `cards` (`sfx`), save
-// and rebuild; log `text_plus_removed` (`sfx_removed`) with the number removed. No
-// file is deleted. An empty selection only shows its hint; a card removal that
-// matched nothing says so after the save. A failing save is left to the caller.
+// with the workspace's `save_change` and rebuild; log `text_plus_removed`
+// (`sfx_removed`) with the number removed. No file is deleted. An empty selection
+// only shows its hint; a card removal that matched nothing says so after the save.
+// An error the save throws is left to the caller, the records already out of memory.
 void remove_selected_cards(const AssetWorkspace &workspace, const std::set<std::string> &selected);
 void remove_selected_sfx(const AssetWorkspace &workspace, const std::set<std::string> &selected);
 

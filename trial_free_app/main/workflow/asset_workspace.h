@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "trial_free_app/common/json_text.h"
+#include "trial_free_app/main/store/local_store.h"
 
 class QWidget;
 
@@ -22,6 +23,9 @@ struct AssetWorkspace {
   std::function<QString(const QString &)> ui_text;
   // Rebuilds both grids from the store, then their metrics.
   std::function<void()> rebuild_grids;
+  // Saves the store after a removal. The window's own shows a failing save to the
+  // user instead of throwing it; the change stays in memory.
+  std::function<void(const Json &)> save_change = save_local_store;
 };
 
 // Every command of the asset actions waits this long for its result.

@@ -3,12 +3,12 @@
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/event_text.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
-#include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/workflow/asset_selection.h"
 
 namespace nimbrel {
 
-void update_sfx_volume(Json &store, const std::string &asset_id, double volume_db) {
+void update_sfx_volume(Json &store, const std::string &asset_id, double volume_db,
+                       const std::function<void(const Json &)> &save) {
   const Json *records = member(store, "sfx");
   if (records == nullptr || !records->is_array())
     return;
@@ -16,7 +16,7 @@ void update_sfx_volume(Json &store, const std::string &asset_id, double volume_d
     if (asset_id_text((*records)[i]) != asset_id)
       continue;
     store["sfx"][i]["volume_db"] = volume_db;
-    save_local_store(store);
+    save(store);
     write_runtime_event("sfx_volume_changed", Json{{"asset_id", event_text(asset_id)}, {"volume_db", volume_db}});
     return;
   }
