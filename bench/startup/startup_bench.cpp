@@ -12,8 +12,9 @@
 // median and max over the repetitions: `start_ms`, `bare_ms`, `ratio` (start over the
 // bare run beside it), the same for the processor time, user and system, that each
 // used (`start_cpu_ms`, `bare_cpu_ms`, `cpu_ratio`: less swayed by a busy machine),
-// `peak_mb` and `bare_peak_mb` (largest resident set, in MB of 10^6 bytes). Goals: 200 + 200 at most 3 x the bare
-// window; 2,000 + 2,000 within 1 s and 150 MB; 20,000 sound effects within 3 s and 300 MB.
+// `peak_mb` and `bare_peak_mb` (largest resident set, in MB of 10^6 bytes).
+// Goals: 200 + 200 at most 3 x the bare window; 2,000 + 2,000 within 1 s and 150 MB;
+// 20,000 sound effects within 3 s and 300 MB.
 #include <string>
 
 #include <QImage>
