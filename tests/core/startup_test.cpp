@@ -89,6 +89,22 @@ protected:
     return steps;
   }
 
+  // The one critical box of a failed start, without a parent; in screenshot mode nobody
+  // would close it, so its title and text go to standard error (`report`) instead.
+  void expect_critical_box(bool render_mode, const std::string &report, const std::string &title,
+                           const std::string &text) const {
+    if (render_mode) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_NE(report.find(title + "\n" + text + "\n"), std::string::npos) << report;
+      return;
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes[0].parent_class, "");
+    EXPECT_EQ(boxes[0].title.toStdString(), title);
+    EXPECT_EQ(boxes[0].text.toStdString(), text);
+  }
+
   testing::IsolatedFolders folders;
   std::vector<ShownBox> boxes;
   int deployments = 0;
@@ -139,16 +155,7 @@ TEST_F(Startup, ADataFolderFailureShowsTheCriticalBoxAndReturnsOne) {
         "無法在 EXE 同層建立字卡、音效與快取資料。\n\n請將整個免費版移到具有寫入權限的本機資料夾後再開啟。"
         "\n\n資料位置：" +
         path_to_text(fresh.data()) + "\n\n錯誤：" + failure["exception"].get<std::string>();
-    if (render_mode) { // nobody would close the box: it goes to standard error instead
-      EXPECT_TRUE(boxes.empty());
-      EXPECT_NE(report.find(title + "\n" + text + "\n"), std::string::npos) << report;
-    } else {
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-      EXPECT_EQ(boxes[0].parent_class, "");
-      EXPECT_EQ(boxes[0].title.toStdString(), title);
-      EXPECT_EQ(boxes[0].text.toStdString(), text);
-    }
+    expect_critical_box(render_mode, report, title, text);
     EXPECT_EQ(deployments, 0);
     EXPECT_EQ(windows, 0);
     EXPECT_FALSE(fs::exists(folders.root() / "shot.png"));
@@ -175,16 +182,7 @@ TEST_F(Startup, ADataFolderThatAnotherRunHoldsEndsTheStartWithItsBoxAndOne) {
     EXPECT_EQ(logged_payload(fresh.log(), "portable_data_failed")["exception_type"], "DataFolderInUseError");
     const std::string title = "Nimbrel Free 已在執行";
     const std::string text = title + "\n\n資料位置：" + path_to_text(fresh.data());
-    if (render_mode) {
-      EXPECT_TRUE(boxes.empty());
-      EXPECT_NE(report.find(title + "\n" + text + "\n"), std::string::npos) << report;
-    } else {
-      ASSERT_EQ(boxes.size(), 1u);
-      EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
-      EXPECT_EQ(boxes[0].parent_class, "");
-      EXPECT_EQ(boxes[0].title.toStdString(), title);
-      EXPECT_EQ(boxes[0].text.toStdString(), text);
-    }
+    expect_critical_box(render_mode, report, title, text);
     EXPECT_EQ(deployments, 0);
     EXPECT_EQ(testing::folder_entries(fresh.data()), entries_before);
     EXPECT_EQ(testing::read_text_file(fresh.data() / "trial_assets.json"), "{\"cards\": []}");
