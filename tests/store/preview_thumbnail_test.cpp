@@ -1,7 +1,7 @@
 // Thumbnails of the grid pictures: made once beside the picture, remade when it changes.
 #include <QImage>
 #include <QImageReader>
-#include <QPainter>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -9,6 +9,7 @@
 #endif
 
 #include "tests/support/test_env.h"
+#include "tests/support/test_pictures.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/main/store/preview_thumbnail.h"
@@ -18,20 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const QSize CELL(82, 45);
-
-// A 312 x 124 picture with soft edges and transparency, so a scaled copy shows any
-// difference in how it was made.
-QImage picture_of(QColor color) {
-  QImage image(312, 124, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(color);
-  painter.drawEllipse(QRectF(6.5, 3.5, 290, 110));
-  painter.setPen(Qt::white);
-  painter.drawText(image.rect(), Qt::AlignCenter, "Title");
-  return image;
-}
 
 // The picture as the grids scaled it from the full picture before there were thumbnails.
 QImage scaled_directly(const fs::path &picture) {
@@ -45,7 +32,7 @@ QImage as_shown(const QImage &image) { return QPixmap::fromImage(image).toImage(
 
 class Thumbnails : public ::testing::Test {
 protected:
-  void save_picture(QColor color) { ASSERT_TRUE(picture_of(color).save(path_to_qstring(picture))); }
+  void save_picture(QColor color) { ASSERT_TRUE(testing::title_still(color).save(path_to_qstring(picture))); }
   QImage fitted(const std::vector<CanonicalFolder> &read_only = {}) { return fitted_picture(picture, CELL, read_only); }
 
   testing::TempDir folder;
@@ -76,12 +63,12 @@ TEST_F(Thumbnails, APictureChangedOnDiskGetsANewThumbnail) {
   // modification time, the second (the old time put back) only in the byte size.
   picture = folder / "card_1.bmp";
   thumbnail = thumbnail_path(picture, CELL);
-  ASSERT_TRUE(picture_of(Qt::darkCyan).save(path_to_qstring(picture)));
+  ASSERT_TRUE(testing::title_still(Qt::darkCyan).save(path_to_qstring(picture)));
   const QImage first = fitted();
   const uintmax_t bytes = fs::file_size(picture);
   const auto first_time = fs::last_write_time(picture);
 
-  QImage recoloured = picture_of(Qt::darkCyan);
+  QImage recoloured = testing::title_still(Qt::darkCyan);
   recoloured.fill(Qt::darkGreen);
   ASSERT_TRUE(recoloured.save(path_to_qstring(picture)));
   ASSERT_EQ(fs::file_size(picture), bytes);
@@ -90,7 +77,7 @@ TEST_F(Thumbnails, APictureChangedOnDiskGetsANewThumbnail) {
   EXPECT_EQ(as_shown(fitted()), scaled_directly(picture));
 
   // Trailing bytes, which a BMP reader passes over, change the byte size only.
-  ASSERT_TRUE(picture_of(Qt::darkMagenta).save(path_to_qstring(picture)));
+  ASSERT_TRUE(testing::title_still(Qt::darkMagenta).save(path_to_qstring(picture)));
   write_file_atomically(picture, read_file_bytes(picture) + std::string(16, '\0'));
   ASSERT_NE(fs::file_size(picture), bytes);
   fs::last_write_time(picture, first_time + std::chrono::seconds(3));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_env.h"
+#include "tests/support/test_pictures.h"
 #include "tests/widgets/widget_harness.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/main/store/preview_thumbnail.h"
@@ -21,18 +22,6 @@
 namespace nimbrel::testing {
 namespace {
 namespace fs = std::filesystem;
-
-QImage still(QColor color) {
-  QImage image(312, 124, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setBrush(color);
-  painter.drawRoundedRect(QRectF(4.5, 8.5, 300, 100), 20, 20);
-  painter.setPen(Qt::white);
-  painter.drawText(image.rect(), Qt::AlignCenter, "開場");
-  return image;
-}
 
 // One title-card cell of the largest grid, painted by the grid's delegate.
 QImage painted_cell(const QIcon &icon) {
@@ -54,7 +43,7 @@ QImage painted_cell(const QIcon &icon) {
 TEST(PicturesOnDemand, ACellPaintsTheSameFromItsThumbnailAsFromTheFullPicture) {
   TempDir folder;
   const fs::path picture = folder / "card.png";
-  ASSERT_TRUE(still(Qt::darkCyan).save(path_to_qstring(picture)));
+  ASSERT_TRUE(title_still(Qt::darkCyan).save(path_to_qstring(picture)));
   const auto read_only = std::make_shared<const std::vector<CanonicalFolder>>();
   const QImage before = painted_cell(QIcon(QPixmap(path_to_qstring(picture))));
 
@@ -70,12 +59,12 @@ TEST(PicturesOnDemand, ACellPaintsTheSameFromItsThumbnailAsFromTheFullPicture) {
 TEST(PicturesOnDemand, APictureChangedOnDiskIsPaintedAnew) {
   TempDir folder;
   const fs::path picture = folder / "card.png";
-  ASSERT_TRUE(still(Qt::darkCyan).save(path_to_qstring(picture)));
+  ASSERT_TRUE(title_still(Qt::darkCyan).save(path_to_qstring(picture)));
   const auto read_only = std::make_shared<const std::vector<CanonicalFolder>>();
   const QIcon icon = lazy_picture_icon(picture, QSize(312, 124), read_only);
   const QImage first = painted_cell(icon);
   const auto time = fs::last_write_time(picture);
-  ASSERT_TRUE(still(Qt::darkRed).save(path_to_qstring(picture)));
+  ASSERT_TRUE(title_still(Qt::darkRed).save(path_to_qstring(picture)));
   fs::last_write_time(picture, time + std::chrono::seconds(2));
   const QImage second = painted_cell(icon);
   EXPECT_NE(second, first);
