@@ -69,6 +69,7 @@ fs::path audio_source_dir() { return portable_data_folders(local_data_dir()).aud
 fs::path preview_cache_dir() { return portable_data_folders(local_data_dir()).preview_cache; }
 fs::path waveform_cache_dir() { return portable_data_folders(local_data_dir()).waveforms; }
 fs::path prepared_audio_cache_dir() { return portable_data_folders(local_data_dir()).prepared_audio; }
+fs::path thumbnail_cache_dir() { return preview_cache_dir() / "thumbnails"; }
 
 void ensure_portable_data_layout() {
   const PortableDataFolders folders = portable_data_folders(local_data_dir());

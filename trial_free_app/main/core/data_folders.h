@@ -34,6 +34,8 @@ std::filesystem::path audio_source_dir();
 std::filesystem::path preview_cache_dir();
 std::filesystem::path waveform_cache_dir();
 std::filesystem::path prepared_audio_cache_dir();
+// The grids' small copies of the pictures they show; made when the first one is kept.
+std::filesystem::path thumbnail_cache_dir();
 
 // Creates the five data sub-folders in order; throws FileSystemError on the first
 // that cannot be made.
