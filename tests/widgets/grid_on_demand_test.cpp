@@ -1,5 +1,8 @@
 // What the grids build only when it is shown: title-card pictures decoded at their
 // first paint, sound-effect cards made for the rows near the screen.
+#include <chrono>
+#include <thread>
+
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QPainter>
@@ -41,34 +44,51 @@ QImage painted_cell(const QIcon &icon) {
 }
 
 TEST(PicturesOnDemand, ACellPaintsTheSameFromItsThumbnailAsFromTheFullPicture) {
-  TempDir folder;
-  const fs::path picture = folder / "card.png";
+  IsolatedFolders folders;
+  TempDir users;
+  const fs::path picture = users / "card.png";
   ASSERT_TRUE(title_still(Qt::darkCyan).save(path_to_qstring(picture)));
   const auto read_only = std::make_shared<const std::vector<CanonicalFolder>>();
   const QImage before = painted_cell(QIcon(QPixmap(path_to_qstring(picture))));
+  const fs::path thumbnail = thumbnail_path(picture).value();
 
   const QIcon lazy = lazy_picture_icon(picture, QSize(312, 124), read_only);
   EXPECT_FALSE(lazy.isNull());
-  EXPECT_FALSE(is_existing_file(thumbnail_path(picture, QSize(82, 45)))) << "nothing is decoded before a paint";
+  EXPECT_FALSE(is_existing_file(thumbnail)) << "nothing is decoded before a paint";
   EXPECT_EQ(painted_cell(lazy), before);
-  EXPECT_TRUE(is_existing_file(thumbnail_path(picture, QSize(82, 45))));
+  EXPECT_TRUE(is_existing_file(thumbnail));
+  EXPECT_EQ(folder_entries(users.path()), (std::vector<std::string>{"card.png"}));
   // A later paint, from the thumbnail alone.
   EXPECT_EQ(painted_cell(lazy_picture_icon(picture, QSize(312, 124), read_only)), before);
 }
 
-TEST(PicturesOnDemand, APictureChangedOnDiskIsPaintedAnew) {
-  TempDir folder;
-  const fs::path picture = folder / "card.png";
-  ASSERT_TRUE(title_still(Qt::darkCyan).save(path_to_qstring(picture)));
+TEST(PicturesOnDemand, APictureReplacedOnDiskIsPaintedAnewEvenWithItsOldSizeAndTime) {
+  IsolatedFolders folders;
+  TempDir users;
+  // BMP files of one size have one byte size.
+  const fs::path picture = users / "card.bmp";
   const auto read_only = std::make_shared<const std::vector<CanonicalFolder>>();
   const QIcon icon = lazy_picture_icon(picture, QSize(312, 124), read_only);
-  const QImage first = painted_cell(icon);
-  const auto time = fs::last_write_time(picture);
-  ASSERT_TRUE(title_still(Qt::darkRed).save(path_to_qstring(picture)));
-  fs::last_write_time(picture, time + std::chrono::seconds(2));
-  const QImage second = painted_cell(icon);
-  EXPECT_NE(second, first);
-  EXPECT_EQ(second, painted_cell(QIcon(QPixmap(path_to_qstring(picture)))));
+  QImage shown;
+  for (QColor color : {QColor(Qt::darkCyan), QColor(Qt::darkRed), QColor(Qt::darkGreen)}) {
+    const bool first = shown.isNull();
+    const auto bytes = first ? 0 : fs::file_size(picture);
+    const auto time = first ? fs::file_time_type() : fs::last_write_time(picture);
+    // The change time ticks with the kernel's coarse clock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(title_still(color).save(path_to_qstring(picture), "bmp"));
+    if (!first) {
+      fs::last_write_time(picture, time);
+      ASSERT_EQ(fs::file_size(picture), bytes);
+    }
+    const QImage now = painted_cell(icon);
+    EXPECT_NE(now, shown);
+    // As a picture never shown before, under a name of its own, is painted.
+    const fs::path copy = users / ("copy_" + color.name().toStdString().substr(1) + ".bmp");
+    fs::copy_file(picture, copy);
+    EXPECT_EQ(now, painted_cell(lazy_picture_icon(copy, QSize(312, 124), read_only)));
+    shown = now;
+  }
 }
 
 // Two sound-effect grids of one window size: one with a card on every row, one whose

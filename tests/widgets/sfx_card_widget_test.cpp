@@ -152,6 +152,7 @@ TEST(SfxCard, VolumeBoxSettings) {
 }
 
 TEST(SfxCard, WaveformIsFittedOrReplacedByTheVolumeIcon) {
+  IsolatedFolders folders; // the fitted picture's thumbnail goes to the data folder
   TempDir folder;
   QImage waveform(320, 96, QImage::Format_RGB32);
   waveform.fill(Qt::darkGreen);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/store/store_test_support.h"
+#include "tests/support/test_pictures.h"
 #include "tests/window/window_test_support.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/main/core/data_folders.h"
@@ -162,6 +163,28 @@ TEST_F(GridRebuild, CardsShowTheirNamesIdsAndLoadablePreviews) {
   EXPECT_FALSE(list.item(0)->icon().isNull());
   EXPECT_TRUE(list.item(1)->icon().isNull());
   EXPECT_EQ(list.item(2)->textAlignment(), int(Qt::AlignHCenter | Qt::AlignTop));
+}
+
+TEST_F(GridRebuild, ACardStillOutsideTheDataFolderIsShownWithOneThumbnailInsideItAndNothingBesideIt) {
+  const fs::path picture = media / "still.png";
+  ASSERT_TRUE(testing::title_still(Qt::darkCyan).save(path_to_qstring(picture)));
+  const std::vector<std::string> entries = testing::folder_entries(media.path());
+  MainWindow window;
+  window.store["cards"] = Json::array({{{"id", "c1"}, {"name", "開場字卡"}, {"preview_path", path_to_text(picture)}}});
+  window._load_baseline_assets();
+  std::vector<QSize> icon_sizes;
+  for (int width : {900, 420}) {
+    window.resize(width, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window._refresh_grid_metrics();
+    QApplication::processEvents();
+    window.card_list->viewport()->grab(); // paints the cell
+    icon_sizes.push_back(window.card_list->iconSize());
+  }
+  EXPECT_NE(icon_sizes[0], icon_sizes[1]) << "two cell sizes shown";
+  EXPECT_EQ(testing::folder_entries(media.path()), entries);
+  EXPECT_EQ(testing::folder_entries(fixture.folders.data() / "preview_cache" / "thumbnails").size(), 1u);
 }
 
 TEST_F(GridRebuild, AVolumeThatIsNoNumberShowsTheDefaultInsteadOfStoppingTheRebuild) {

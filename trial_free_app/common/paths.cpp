@@ -141,12 +141,31 @@ fs::path canonical_path(const fs::path &path) {
   return result;
 }
 
-std::optional<int64_t> modification_time_ns(const fs::path &path) {
 #ifdef _WIN32
-  // Opening the file follows links; FILE_FLAG_BACKUP_SEMANTICS lets folders open too.
-  const HANDLE file =
-      ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+namespace {
+
+// The file at `path` opened for its attributes alone, links followed;
+// FILE_FLAG_BACKUP_SEMANTICS lets folders open too.
+HANDLE open_for_attributes(const fs::path &path) {
+  return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+uint64_t joined_halves(DWORD high, DWORD low) { return (static_cast<uint64_t>(high) << 32) | low; }
+
+// A file time, in 100 ns steps since 1601-01-01, as ns since the epoch.
+int64_t ns_since_epoch(int64_t steps) {
+  constexpr int64_t steps_from_1601_to_1970 = 116444736000000000LL;
+  return (steps - steps_from_1601_to_1970) * 100;
+}
+int64_t ns_since_epoch(const FILETIME &time) {
+  return ns_since_epoch(static_cast<int64_t>(joined_halves(time.dwHighDateTime, time.dwLowDateTime)));
+}
+
+} // namespace
+
+std::optional<int64_t> modification_time_ns(const fs::path &path) {
+  const HANDLE file = open_for_attributes(path);
   if (file == INVALID_HANDLE_VALUE)
     return std::nullopt;
   FILETIME written{};
@@ -154,22 +173,56 @@ std::optional<int64_t> modification_time_ns(const fs::path &path) {
   ::CloseHandle(file);
   if (!read)
     return std::nullopt;
-  // FILETIME counts 100 ns steps since 1601-01-01.
-  constexpr int64_t steps_from_1601_to_1970 = 116444736000000000LL;
-  const int64_t steps =
-      static_cast<int64_t>((static_cast<uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
-  return (steps - steps_from_1601_to_1970) * 100;
+  return ns_since_epoch(written);
+}
+
+std::optional<FileIdentity> file_identity(const fs::path &path) {
+  const HANDLE file = open_for_attributes(path);
+  if (file == INVALID_HANDLE_VALUE)
+    return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  FILE_BASIC_INFO times{};
+  const bool read = ::GetFileInformationByHandle(file, &info) &&
+                    ::GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof(times));
+  ::CloseHandle(file);
+  if (!read)
+    return std::nullopt;
+  return FileIdentity{joined_halves(info.nFileSizeHigh, info.nFileSizeLow), ns_since_epoch(info.ftLastWriteTime),
+                      ns_since_epoch(times.ChangeTime.QuadPart), info.dwVolumeSerialNumber,
+                      joined_halves(info.nFileIndexHigh, info.nFileIndexLow)};
+}
 #else
+namespace {
+
+int64_t ns_since_epoch(const struct timespec &stamp) {
+  return static_cast<int64_t>(stamp.tv_sec) * 1000000000LL + stamp.tv_nsec;
+}
+
+} // namespace
+
+std::optional<int64_t> modification_time_ns(const fs::path &path) {
+  const auto identity = file_identity(path);
+  return identity ? std::optional<int64_t>(identity->modified_ns) : std::nullopt;
+}
+
+// stat examines the file without opening it.
+std::optional<FileIdentity> file_identity(const fs::path &path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0)
     return std::nullopt;
 #ifdef __APPLE__
-  const auto &stamp = info.st_mtimespec;
+  const struct timespec &modified = info.st_mtimespec, &changed = info.st_ctimespec;
 #else
-  const auto &stamp = info.st_mtim;
+  const struct timespec &modified = info.st_mtim, &changed = info.st_ctim;
 #endif
-  return static_cast<int64_t>(stamp.tv_sec) * 1000000000LL + stamp.tv_nsec;
+  return FileIdentity{static_cast<uintmax_t>(info.st_size), ns_since_epoch(modified), ns_since_epoch(changed),
+                      static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
 #endif
+
+std::string FileIdentity::text() const {
+  return std::to_string(bytes) + ' ' + std::to_string(modified_ns) + ' ' + std::to_string(changed_ns) + ' ' +
+         std::to_string(device) + ' ' + std::to_string(file_id);
 }
 
 bool same_path_text(std::string_view a, std::string_view b, PathRules rules) {

@@ -41,6 +41,24 @@ std::filesystem::path canonical_path(const std::filesystem::path &path);
 // nullopt when the file cannot be examined.
 std::optional<int64_t> modification_time_ns(const std::filesystem::path &path);
 
+// What tells one state of a file from another, links followed: its byte size, its
+// modification and change times in ns and the file's id (device and inode; on Windows
+// the volume serial number and file index). A file replaced by one of the same size
+// whose modification time was put back still differs in its change time, and mostly
+// in its id too.
+struct FileIdentity {
+  uintmax_t bytes = 0;
+  int64_t modified_ns = 0;
+  int64_t changed_ns = 0;
+  uint64_t device = 0;
+  uint64_t file_id = 0;
+  // "<bytes> <modified> <changed> <device> <file id>", in decimal.
+  std::string text() const;
+};
+// The identity of the file at `path`, examined without opening anything that could
+// block (a FIFO there never hangs); nullopt when it cannot be examined.
+std::optional<FileIdentity> file_identity(const std::filesystem::path &path);
+
 // `base` followed by `parts`, joined with the rules' separator, in normal form.
 std::string joined_path_text(std::string_view base, const std::vector<std::string> &parts, PathRules rules);
 

@@ -1,7 +1,5 @@
 #include "trial_free_app/main/widgets/grid_picture_cache.h"
 
-#include <system_error>
-
 #include <QCache>
 #include <QIconEngine>
 #include <QPainter>
@@ -17,14 +15,12 @@ QCache<QString, QPixmap> &picture_cache() {
   return cache;
 }
 
-// The picture, the box and the picture's state on disk: a picture changed on disk
-// is a new key.
+// The picture, the box and the picture's identity on disk: a picture changed or
+// replaced on disk is a new key.
 QString cache_key(const fs::path &picture, QSize box) {
-  std::error_code error;
-  const uintmax_t bytes = fs::file_size(picture, error);
-  const auto modified = modification_time_ns(picture);
+  const auto identity = file_identity(picture);
   return path_to_qstring(picture) + '|' + QString::number(box.width()) + 'x' + QString::number(box.height()) + '|' +
-         QString::number(error ? 0 : bytes) + '|' + QString::number(modified.value_or(0));
+         QString::fromStdString(identity ? identity->text() : std::string());
 }
 
 // A picture that is decoded only when the icon is first asked for a pixmap.
