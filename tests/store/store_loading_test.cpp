@@ -5,9 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include <QDateTime>
 
 #include "tests/store/store_test_support.h"
+#include "tests/support/thrown_texts.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/platform.h"
@@ -228,6 +231,52 @@ TEST(StoreLoading, TwoFailuresInOneSecondKeepBothUnreadableFiles) {
   EXPECT_EQ(kept, (std::vector<std::string>{"[1]", "[2]"}));
 }
 
+// Bytes this process has read so far through read() and its kind (the kernel's count).
+uint64_t bytes_read_by_this_process() {
+  std::istringstream io(read_text_file("/proc/self/io"));
+  std::string key;
+  uint64_t value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:")
+      return value;
+  ADD_FAILURE() << "no rchar in /proc/self/io";
+  return 0;
+}
+
+// A main file too large to read (a sparse terabyte: it takes no disk) is an unreadable
+// one. It is neither read nor copied: it keeps its own bytes under the name aside, and
+// the copy's bytes take its place, so that the saves of the run go through.
+TEST(StoreLoading, AStoreFileTooLargeToReadFallsBackWithoutReadingOrCopyingIt) {
+  testing::IsolatedFolders folders;
+  const fs::path main_file = local_store_path();
+  write_text_file(main_file, "{\"cards\":[]}");
+  fs::resize_file(main_file, 1ULL << 40);
+  write_text_file(last_good_store_path(main_file), LAST_GOOD_TEXT);
+
+  const uint64_t read_before = bytes_read_by_this_process();
+  EXPECT_EQ(load_local_store()["sfx"][0]["id"], "kept");
+  EXPECT_LT(bytes_read_by_this_process() - read_before, 1024u * 1024u);
+
+  const auto events = logged_events(folders.log());
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["event"], "store_load_failed");
+  EXPECT_EQ(events[0]["payload"]["exception"], "larger than 268435456 bytes: '" + main_file.string() + "'");
+  EXPECT_EQ(events[1]["event"], "store_last_good_loaded");
+  EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
+  const auto entries = folder_entries(folders.data());
+  ASSERT_EQ(entries.size(), 3u) << ::testing::PrintToString(entries);
+  ASSERT_TRUE(is_broken_copy_name(entries[1])) << entries[1];
+  struct stat aside {};
+  ASSERT_EQ(::stat((folders.data() / entries[1]).c_str(), &aside), 0);
+  EXPECT_EQ(aside.st_size, 1LL << 40);
+  EXPECT_LT(aside.st_blocks * 512, 1024 * 1024) << "the terabyte was written out";
+
+  Json changed = load_local_store();
+  changed["insert_audio_track"] = 6;
+  save_local_store(changed);
+  EXPECT_EQ(load_local_store(), changed);
+}
+
 class UnreadableLastGoodCopy : public ::testing::TestWithParam<std::pair<const char *, const char *>> {};
 
 TEST_P(UnreadableLastGoodCopy, FailsTheLoadAndChangesNothing) {
@@ -244,10 +293,17 @@ TEST_P(UnreadableLastGoodCopy, FailsTheLoadAndChangesNothing) {
     load_local_store();
     FAIL() << "no error";
   } catch (const RuntimeError &error) {
+    // Its cause is the copy's failure, which holds the main file's own.
     EXPECT_STREQ(error.what(), STORE_LOAD_ERROR_TEXT);
-    const auto nested = dynamic_cast<const std::nested_exception *>(&error);
-    ASSERT_NE(nested, nullptr);
-    EXPECT_NE(nested->nested_ptr(), nullptr);
+    const std::vector<std::string> chain = testing::nested_messages(error);
+    ASSERT_EQ(chain.size(), 2u);
+    EXPECT_EQ(chain[0],
+              testing::failure_of([] { validated_store_from_path(last_good_store_path(local_store_path())); }));
+    EXPECT_EQ(chain[1], testing::failure_of([] { validated_store_from_path(local_store_path()); }));
+    const std::string copy_type = kind == "missing" || kind == "folder" ? "FileSystemError" : "InvalidDataError";
+    EXPECT_EQ(describe_exception(std::current_exception()).traceback, "InvalidDataError: " + chain[1] + "\n" +
+                                                                          copy_type + ": " + chain[0] +
+                                                                          "\nRuntimeError: " + STORE_LOAD_ERROR_TEXT);
   }
   EXPECT_EQ(folder_entries(folders.data()), before);
   EXPECT_EQ(read_text_file(local_store_path()), "{broken");

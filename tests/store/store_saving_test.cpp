@@ -223,15 +223,24 @@ INSTANTIATE_TEST_SUITE_P(
                                       raises<FileSystemError>(), "new", "folder", "new"}),
     [](const auto &info) { return info.param.name; });
 
+// Broken JSON, or a sparse terabyte, which is refused without being read.
 TEST(StoreSaving, ABrokenMainFileStopsTheSaveAndLeavesBothFiles) {
-  testing::IsolatedFolders folders;
-  save_local_store(old_store());
-  write_text_file(local_store_path(), R"({"cards": [)");
-  const std::string copy_before = read_text_file(last_good_store_path(local_store_path()));
-  EXPECT_THROW(save_local_store(new_store()), InvalidDataError);
-  EXPECT_EQ(read_text_file(local_store_path()), R"({"cards": [)");
-  EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), copy_before);
-  EXPECT_EQ(folder_entries(folders.data()).size(), 2u);
+  for (const bool terabyte : {false, true}) {
+    SCOPED_TRACE(terabyte ? "terabyte" : "broken JSON");
+    testing::IsolatedFolders folders;
+    save_local_store(old_store());
+    write_text_file(local_store_path(), R"({"cards": [)");
+    if (terabyte)
+      fs::resize_file(local_store_path(), 1ULL << 40);
+    const std::string copy_before = read_text_file(last_good_store_path(local_store_path()));
+    EXPECT_THROW(save_local_store(new_store()), InvalidDataError);
+    if (terabyte)
+      EXPECT_EQ(fs::file_size(local_store_path()), 1ULL << 40);
+    else
+      EXPECT_EQ(read_text_file(local_store_path()), R"({"cards": [)");
+    EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), copy_before);
+    EXPECT_EQ(folder_entries(folders.data()).size(), 2u);
+  }
 }
 
 TEST(StoreSaving, AMainFileChangedFromOutsideIsCheckedAgain) {

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "tests/support/thrown_texts.h"
 #include "tests/window/window_test_support.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/main/core/message_box.h"
@@ -161,9 +162,13 @@ TEST_F(Construction, AStoreThatCannotBeLoadedIsShownInACriticalBoxBeforeTheConst
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(icons[0], QMessageBox::Critical);
   EXPECT_EQ(shown[0].first, STORE_LOAD_FAILED_TITLE);
-  EXPECT_TRUE(shown[0].second.startsWith(STORE_LOAD_ERROR_TEXT)) << shown[0].second.toStdString();
-  EXPECT_TRUE(shown[0].second.contains(QString::fromStdString(fixture.store_path().string())));
-  EXPECT_TRUE(shown[0].second.contains(STORE_FORMAT_ERROR_TEXT)) << shown[0].second.toStdString();
+  // Each file with its own failure, the main file's first.
+  const std::string main_failure = testing::failure_of([&] { validated_store_from_path(fixture.store_path()); });
+  EXPECT_EQ(shown[0].second.toStdString(), std::string(STORE_LOAD_ERROR_TEXT) + "\n\n資料位置：" +
+                                               fixture.store_path().string() + "\n\n錯誤：\ntrial_assets.json：" +
+                                               main_failure + "\ntrial_assets.last_good.json：" +
+                                               STORE_FORMAT_ERROR_TEXT);
+  EXPECT_FALSE(main_failure.empty());
   EXPECT_EQ(testing::read_text_file(fixture.store_path()), "{not json");
 }
 

@@ -265,15 +265,25 @@ void copy_file_metadata(const FileDescriptor &source, const FileDescriptor &copy
 
 } // namespace
 
+// The size a file reports only guides the first reservation, up to a bound: a
+// sparse file of a terabyte reports what no memory holds, and a file can shrink
+// while it is read. Past the bound the text grows with the bytes that arrive.
 std::string read_file_bytes(const fs::path &path, size_t limit) {
+  constexpr uint64_t FIRST_RESERVATION_BOUND = 16 * 1024 * 1024;
+  const auto too_large = [&] {
+    return InvalidDataError("larger than " + std::to_string(limit) + " bytes: '" + path_to_text(path) + "'");
+  };
   const FileDescriptor file(path, OpenMode::read);
+  const int64_t size = file_size_of(file.get());
+  if (size > 0 && static_cast<uint64_t>(size) > limit)
+    throw too_large();
   std::string bytes;
-  if (const int64_t size = file_size_of(file.get()); size > 0)
-    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(size), limit)));
+  if (size > 0)
+    bytes.reserve(static_cast<size_t>(std::min<uint64_t>(static_cast<uint64_t>(size), FIRST_RESERVATION_BOUND)));
   char buffer[READ_PIECE_SIZE];
   while (const size_t count = read_piece(file, buffer, sizeof buffer)) {
     if (count > limit - bytes.size())
-      throw InvalidDataError("larger than " + std::to_string(limit) + " bytes: '" + path_to_text(path) + "'");
+      throw too_large();
     bytes.append(buffer, count);
   }
   return bytes;

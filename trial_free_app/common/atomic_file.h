@@ -18,7 +18,9 @@ inline constexpr char TEMPORARY_SUFFIX[] = ".tmp";
 inline constexpr char FIXED_TEMPORARY_TOKEN_VARIABLE[] = "NIMBREL_FIXED_TEMPORARY_TOKEN";
 
 // The whole content of a file as bytes. More than `limit` bytes is an
-// InvalidDataError, and nothing past the limit is read.
+// InvalidDataError, and nothing past the limit is read (a file that reports a larger
+// size is refused before any read). Memory is taken as the bytes arrive, never for a
+// size that the file merely reports: std::bad_alloc only when what was read does not fit.
 std::string read_file_bytes(const std::filesystem::path &path, size_t limit = SIZE_MAX);
 
 // Whether the file holds exactly `bytes`, read and compared piece by piece.

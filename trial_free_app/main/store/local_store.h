@@ -19,14 +19,17 @@ Json default_store();
 // cannot be read; InvalidDataError when it is not UTF-8 JSON shaped as a store.
 Json validated_store_from_path(const std::filesystem::path &path);
 
-// The store of the run: the main file or, failing that, its last-good copy. When the
-// copy is used, the unreadable main file is first kept aside as
-// "<main>.broken-<yyyyMMdd_HHmmss>" (its bytes copied; what is no regular file moved),
-// then the copy's bytes replace it in one rename. Only when nothing stands under the
-// main file's name is a readable copy loaded to restore it, or else the defaults. The
-// store's temporary files that a killed run left are removed first (the data folder's
-// lock keeps other runs away). RuntimeError (STORE_LOAD_ERROR_TEXT, the copy's failure
-// nested) when the main file and the copy both cannot be read.
+// The store of the run: the main file or, failing that, its last-good copy. A main
+// file that cannot be read, holds no store, or does not fit in memory or under the
+// size limit of the reading rules is an unreadable one. When the copy is used, the
+// unreadable main file is first kept aside as "<main>.broken-<yyyyMMdd_HHmmss>" (its
+// bytes copied; a file too large to read linked or moved there, never copied; what is
+// no regular file moved), then the copy's bytes replace it in one rename. Only when
+// nothing stands under the main file's name is a readable copy loaded to restore it,
+// or else the defaults. The store's temporary files that a killed run left are removed
+// first (the data folder's lock keeps other runs away). RuntimeError
+// (STORE_LOAD_ERROR_TEXT) when the main file and the copy both cannot be read: its
+// nested cause is the copy's failure, whose own nested cause is the main file's.
 Json load_local_store();
 
 // Writes the whole document and refreshes the last-good copy, each through a

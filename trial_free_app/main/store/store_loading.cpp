@@ -1,3 +1,6 @@
+#include <exception>
+#include <system_error>
+
 #include <QDateTime>
 
 #include "trial_free_app/common/atomic_file.h"
@@ -13,18 +16,6 @@
 namespace nimbrel {
 namespace fs = std::filesystem;
 namespace {
-
-struct StoreFile {
-  std::string bytes;
-  Json store;
-};
-
-StoreFile read_store_file(const fs::path &path) {
-  StoreFile file;
-  file.bytes = read_file_bytes(path);
-  file.store = store_from_text(file.bytes);
-  return file;
-}
 
 bool occupied(const fs::path &path) {
   std::error_code error;
@@ -52,16 +43,34 @@ void restore_main_file(const fs::path &main_file, const std::string &last_good_b
   remember_verified_store(main_file, last_good_bytes);
 }
 
-// Keeps the unreadable main file aside (a copy of its bytes; what is no regular file,
-// such as a folder or a FIFO, is moved there), then restores the main file. When
-// either step fails, loading has succeeded all the same: the main file stays as it
-// was, and a save of this run then reports it.
+// Keeps the unreadable main file under a new name beside it. A file of a size that
+// reading accepts is copied, so that a main file stands there at every instant. A
+// larger one is never copied (the copy of a sparse terabyte would fill the disk): its
+// bytes get that second name as a hard link or, where the file system has none, are
+// moved there, as what is no regular file (a folder, a FIFO, a link) is. After a move,
+// a run that ends before the main file is restored leaves no main file, and the next
+// start restores it from the copy.
+void keep_aside(const fs::path &main_file) {
+  const fs::path aside = broken_copy_path(main_file);
+  if (is_regular_file_entry(main_file)) {
+    std::error_code error;
+    if (fs::file_size(main_file, error) <= STORE_FILE_LIMIT) {
+      copy_file_atomically(main_file, aside);
+      return;
+    }
+    fs::create_hard_link(main_file, aside, error);
+    if (!error)
+      return;
+  }
+  replace_file(main_file, aside);
+}
+
+// Keeps the unreadable main file aside, then restores the main file. When either step
+// fails, loading has succeeded all the same: the main file stays as it was, and a save
+// of this run then reports it.
 void replace_unreadable_main_file(const fs::path &main_file, const std::string &last_good_bytes) noexcept {
   try {
-    if (is_regular_file_entry(main_file))
-      copy_file_atomically(main_file, broken_copy_path(main_file));
-    else
-      replace_file(main_file, broken_copy_path(main_file));
+    keep_aside(main_file);
     restore_main_file(main_file, last_good_bytes);
   } catch (...) {
   }
@@ -76,21 +85,34 @@ void restore_missing_main_file(const fs::path &main_file, const std::string &las
   }
 }
 
-[[noreturn]] void fail_load() { std::throw_with_nested(RuntimeError(STORE_LOAD_ERROR_TEXT)); }
+// The load error, caused by the copy's failure, which in turn holds the main file's
+// failure that led to the copy: both causes reach whoever reports the error.
+template <typename Failure> [[noreturn]] void fail_load(const Failure &copy_failure, std::exception_ptr main_failure) {
+  try {
+    try {
+      std::rethrow_exception(main_failure);
+    } catch (...) {
+      // A new Failure, not a const one: reports name the bare type.
+      std::throw_with_nested(Failure(copy_failure));
+    }
+  } catch (...) {
+    std::throw_with_nested(RuntimeError(STORE_LOAD_ERROR_TEXT));
+  }
+}
 
 void record_last_good_loaded(const fs::path &copy) {
   write_runtime_event("store_last_good_loaded", Json{{"path", event_text(path_to_text(copy))}});
 }
 
-Json load_last_good_copy(const fs::path &main_file) {
+Json load_last_good_copy(const fs::path &main_file, std::exception_ptr main_failure) {
   const fs::path copy = last_good_store_path(main_file);
   StoreFile file;
   try {
     file = read_store_file(copy);
-  } catch (const FileSystemError &) {
-    fail_load();
-  } catch (const InvalidDataError &) {
-    fail_load();
+  } catch (const FileSystemError &error) {
+    fail_load(error, main_failure);
+  } catch (const InvalidDataError &error) {
+    fail_load(error, main_failure);
   }
   record_last_good_loaded(copy);
   replace_unreadable_main_file(main_file, file.bytes);
@@ -164,16 +186,19 @@ Json load_local_store() {
   // there is an unreadable main file, never an empty library.
   if (!occupied(main_file))
     return load_without_main_file(main_file);
+  std::exception_ptr main_failure;
   try {
     StoreFile file = read_store_file(main_file);
     remember_verified_store(main_file, std::move(file.bytes));
     return std::move(file.store);
   } catch (const FileSystemError &error) {
     record_main_failure(main_file, error);
+    main_failure = std::current_exception();
   } catch (const InvalidDataError &error) {
     record_main_failure(main_file, error);
+    main_failure = std::current_exception();
   }
-  return load_last_good_copy(main_file);
+  return load_last_good_copy(main_file, main_failure);
 }
 
 } // namespace nimbrel

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
@@ -108,7 +110,19 @@ Json store_from_text(std::string_view text) {
   return store;
 }
 
-Json validated_store_from_path(const std::filesystem::path &path) { return store_from_text(read_file_bytes(path)); }
+StoreFile read_store_file(const std::filesystem::path &path) {
+  try {
+    StoreFile file;
+    file.bytes = read_file_bytes(path, STORE_FILE_LIMIT);
+    file.store = store_from_text(file.bytes);
+    return file;
+  } catch (const std::bad_alloc &) {
+    // What was taken is given back by now; the file counts as one that cannot be read.
+    throw FileSystemError(std::make_error_code(std::errc::not_enough_memory), path);
+  }
+}
+
+Json validated_store_from_path(const std::filesystem::path &path) { return read_store_file(path).store; }
 
 std::filesystem::path last_good_store_path(const std::filesystem::path &main_file) {
   std::filesystem::path name = main_file.stem();

@@ -19,9 +19,7 @@ namespace {
 void check_existing_main_file(const fs::path &main_file) {
   if (file_holds_verified_store(main_file))
     return;
-  std::string bytes = read_file_bytes(main_file);
-  store_from_text(bytes);
-  remember_verified_store(main_file, std::move(bytes));
+  remember_verified_store(main_file, read_store_file(main_file).bytes);
 }
 
 bool has_card_list(const Json &document) {
@@ -30,8 +28,9 @@ bool has_card_list(const Json &document) {
 }
 
 void check_written_temp_file(const fs::path &temp, const std::string &text, const Json &store) {
-  const bool is_store =
-      file_holds_bytes(temp, text) ? has_card_list(store) : has_card_list(parse_json_text(read_file_bytes(temp)));
+  const bool is_store = file_holds_bytes(temp, text)
+                            ? has_card_list(store)
+                            : has_card_list(parse_json_text(read_file_bytes(temp, STORE_FILE_LIMIT)));
   if (!is_store)
     throw RuntimeError(STORE_TEMP_CHECK_ERROR_TEXT);
 }
@@ -40,7 +39,7 @@ void check_last_good_temp_file(const fs::path &temp, const std::string &text, co
   if (file_holds_bytes(temp, text))
     check_store_document(store);
   else
-    store_from_text(read_file_bytes(temp));
+    read_store_file(temp);
 }
 
 // The storage of the bytes last verified for the main file, taken for the new text,
