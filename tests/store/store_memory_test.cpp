@@ -5,6 +5,7 @@
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/local_store.h"
+#include "trial_free_app/main/store/store_document.h"
 
 namespace nimbrel {
 namespace {
@@ -49,6 +50,21 @@ TEST(StoreMemory, AMainFileThatDoesNotFitInMemoryFallsBackToTheLastGoodCopy) {
     if (name.find(".broken-") != std::string::npos)
       aside.push_back(read_text_file(folders.data() / name));
   EXPECT_EQ(aside, std::vector<std::string>{large});
+}
+
+// A save whose text the reading rules would refuse writes nothing: the store on disk
+// stays the one the next start can load.
+TEST(StoreMemory, ASaveTooLargeForTheReadingRulesWritesNothing) {
+  testing::IsolatedFolders folders;
+  Json store = default_store();
+  save_local_store(store);
+  const std::string saved = read_text_file(local_store_path());
+  store["sfx"].push_back(Json{{"id", "huge"}, {"note", std::string(STORE_FILE_LIMIT, 'x')}});
+  EXPECT_THROW(save_local_store(store), InvalidDataError);
+  EXPECT_EQ(read_text_file(local_store_path()), saved);
+  EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), saved);
+  EXPECT_EQ(testing::folder_entries(folders.data()),
+            (std::vector<std::string>{"trial_assets.json", "trial_assets.last_good.json"}));
 }
 
 } // namespace

@@ -57,6 +57,14 @@ void finish_save(const fs::path &main_file, std::string text) {
   flush_folder(main_file.parent_path());
 }
 
+// A text that the reading rules would refuse is never written: the next start could
+// not load it, nor a last-good copy of it.
+void check_text_size(const fs::path &main_file, const std::string &text) {
+  if (text.size() > STORE_FILE_LIMIT)
+    throw InvalidDataError("larger than " + std::to_string(STORE_FILE_LIMIT) + " bytes: '" + path_to_text(main_file) +
+                           "'");
+}
+
 } // namespace
 
 // Disk flushes: the main file's bytes before its rename, so that a power cut never
@@ -72,6 +80,7 @@ void save_local_store(const Json &store) {
 
   std::string text = take_verified_bytes();
   write_json_pretty(store, platform_newline(), text);
+  check_text_size(main_file, text);
   TemporaryFile main_temp(main_file, text, Durability::durable);
   check_written_temp_file(main_temp.path(), text, store);
   main_temp.rename_onto_target();
