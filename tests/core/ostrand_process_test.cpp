@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "tests/support/child_program.h"
 #include "tests/support/logged_events.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/atomic_file.h"
@@ -13,45 +14,14 @@
 namespace nimbrel {
 namespace {
 namespace fs = std::filesystem;
+using testing::Environment;
+using testing::Finished;
 using testing::logged_event_names;
 using testing::logged_payload;
+using testing::run_program;
+using testing::start_program;
 using testing::TempDir;
 using Names = std::vector<std::string>;
-
-struct Finished {
-  bool exited_normally;
-  int status;
-  std::string error_output;
-};
-
-using Environment = std::vector<std::pair<QString, QString>>;
-
-// Starts a program in `folder`, with the environment of this process minus the
-// program's own variables, plus `extra`, minus `removed`.
-void start_program(QProcess &process, const fs::path &program, const QStringList &arguments, const fs::path &folder,
-                   const Environment &extra, const QStringList &removed = {}) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char *name : {"TESSORA_TRIAL_DATA_DIR", "TESSORA_TRIAL_TEST_DIR", "LOCALAPPDATA", "APPDATA", "TEMP"})
-    environment.remove(name);
-  environment.insert("QT_QPA_PLATFORM", "offscreen");
-  for (const auto &[name, value] : extra)
-    environment.insert(name, value);
-  for (const QString &name : removed)
-    environment.remove(name);
-  process.setProcessEnvironment(environment);
-  process.setWorkingDirectory(QString::fromStdString(folder.string()));
-  process.start(QString::fromStdString(program.string()), arguments);
-}
-
-// Runs a program as start_program does, to its end.
-Finished run_program(const fs::path &program, const QStringList &arguments, const fs::path &folder,
-                     const Environment &extra, const QStringList &removed = {}) {
-  QProcess process;
-  start_program(process, program, arguments, folder, extra, removed);
-  EXPECT_TRUE(process.waitForFinished(60000)) << program;
-  return {process.exitStatus() == QProcess::NormalExit, process.exitCode(),
-          process.readAllStandardError().toStdString()};
-}
 
 QString text(const fs::path &path) { return QString::fromStdString(path.string()); }
 
