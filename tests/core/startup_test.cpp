@@ -189,17 +189,22 @@ TEST_F(Startup, ADataFolderThatAnotherRunHoldsEndsTheStartWithItsBoxAndOne) {
   }
 }
 
-// Something planted at the lock's name is not waited on or followed: the start fails
-// like any data folder that cannot be written.
-TEST_F(Startup, AFifoAtTheLockNameIsADataFolderFailure) {
+// Something planted at the lock's name is not waited on or followed: the start ends
+// with a box of its own that names it, before anything is made in the data folder.
+TEST_F(Startup, AFifoAtTheLockNameEndsTheStartWithItsOwnBoxAndOne) {
   fs::create_directories(folders.data());
-  ASSERT_EQ(::mkfifo((folders.data() / DATA_FOLDER_LOCK_NAME).c_str(), 0600), 0);
+  const fs::path lock = folders.data() / DATA_FOLDER_LOCK_NAME;
+  ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
 
-  ::testing::internal::CaptureStderr();
-  EXPECT_EQ(run({"--render-ui", (folders.root() / "shot.png").string()}, recording_steps()), 1);
-  const std::string report = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(report.find("免費版資料夾建立失敗"), std::string::npos) << report;
-  EXPECT_EQ(logged_payload(folders.log(), "portable_data_failed")["exception_type"], "FileSystemError");
+  EXPECT_EQ(run({}, recording_steps()), 1);
+  EXPECT_EQ(events(), (Names{"application_start", "portable_data_failed"}));
+  EXPECT_EQ(logged_payload(folders.log(), "portable_data_failed")["exception_type"], "LockNameTakenError");
+  expect_critical_box(false, "", "免費版資料夾鎖定失敗",
+                      "無法建立資料夾的鎖定檔，這個名稱已被資料夾、連結或其他特殊檔案佔用：\n" + path_to_text(lock) +
+                          "\n\n請移除這個項目後再開啟。\n\n資料位置：" + path_to_text(folders.data()));
+  EXPECT_EQ(boxes[0].format, Qt::PlainText);
+  EXPECT_EQ(testing::folder_entries(folders.data()), (Names{DATA_FOLDER_LOCK_NAME}));
+  EXPECT_EQ(deployments, 0);
 }
 
 TEST_F(Startup, WithoutADisplayANormalStartEndsBeforeItTouchesAnythingAndScreenshotModeDrawsOffscreen) {

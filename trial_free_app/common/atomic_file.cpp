@@ -41,13 +41,6 @@ const char NOT_REGULAR[] = "not a regular file";
 #ifdef _WIN32
 std::error_code last_error() { return std::error_code(static_cast<int>(::GetLastError()), std::system_category()); }
 
-// Not a folder, not a link or other reparse point, not a device or pipe.
-bool is_regular_handle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
-         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
-}
-
 HANDLE create_handle(const fs::path &path, OpenMode mode) {
   const DWORD access = mode == OpenMode::read     ? GENERIC_READ
                        : mode == OpenMode::append ? FILE_APPEND_DATA
@@ -67,7 +60,7 @@ int open_file(const fs::path &path, OpenMode mode, std::error_code &error, bool 
     error = last_error();
     return -1;
   }
-  not_regular = !is_regular_handle(handle);
+  not_regular = !is_regular_file_handle(handle);
   if (not_regular || (mode == OpenMode::replace && !::SetEndOfFile(handle))) {
     error = not_regular ? std::make_error_code(std::errc::invalid_argument) : last_error();
     ::CloseHandle(handle);
@@ -174,18 +167,7 @@ private:
   fs::path path_;
 };
 
-// Writes all of `bytes`, resuming after short writes and interruptions.
-void write_all(const FileDescriptor &file, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const auto count = write_some(file.get(), bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR)
-        continue;
-      throw FileSystemError::from_errno(file.path());
-    }
-    bytes.remove_prefix(static_cast<size_t>(count));
-  }
-}
+void write_all(const FileDescriptor &file, std::string_view bytes) { write_all_bytes(file.get(), bytes, file.path()); }
 
 // Reads up to `size` bytes, resuming after interruptions; 0 at the end of the file.
 size_t read_piece(const FileDescriptor &file, char *data, size_t size) {
@@ -264,6 +246,26 @@ void copy_file_metadata(const FileDescriptor &source, const FileDescriptor &copy
 }
 
 } // namespace
+
+void write_all_bytes(int fd, std::string_view bytes, const fs::path &path) {
+  while (!bytes.empty()) {
+    const auto count = write_some(fd, bytes.data(), bytes.size());
+    if (count < 0) {
+      if (errno == EINTR)
+        continue;
+      throw FileSystemError::from_errno(path);
+    }
+    bytes.remove_prefix(static_cast<size_t>(count));
+  }
+}
+
+#ifdef _WIN32
+bool is_regular_file_handle(void *handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return ::GetFileType(handle) == FILE_TYPE_DISK && ::GetFileInformationByHandle(handle, &info) &&
+         (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+#endif
 
 // The size a file reports only guides the first reservation, up to a bound: a
 // sparse file of a terabyte reports what no memory holds, and a file can shrink

@@ -37,6 +37,16 @@ void append_to_file(const std::filesystem::path &path, std::string_view bytes);
 // Renames `from` onto `to`, replacing it, then flushes the folder on POSIX.
 void replace_file(const std::filesystem::path &from, const std::filesystem::path &to);
 
+// Writes all of `bytes` at the current offset of the open descriptor `fd`, resuming
+// after short writes and interruptions; errors name `path`, the file it opens.
+void write_all_bytes(int fd, std::string_view bytes, const std::filesystem::path &path);
+
+#ifdef _WIN32
+// Whether an open handle is a regular file on disk: not a folder, not a link or other
+// reparse point, not a device or pipe.
+bool is_regular_file_handle(void *handle);
+#endif
+
 // Whether `path` itself is a regular file (a link to one is not); never throws.
 bool is_regular_file_entry(const std::filesystem::path &path);
 

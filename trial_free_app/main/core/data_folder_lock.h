@@ -1,13 +1,9 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 
 #include "trial_free_app/common/errors.h"
-
-#include <QString>
-
-class QLockFile;
+#include "trial_free_app/main/core/held_lock_file.h"
 
 // One running program per data folder: two programs saving one store would each
 // overwrite the other's records.
@@ -21,24 +17,23 @@ public:
   using RuntimeError::RuntimeError;
 };
 
-// The lock of a data folder, held until this object goes away. The lock of a process
-// that is gone is taken over.
+// A folder, a link or a special file stands where the lock file goes.
+class LockNameTakenError : public FileSystemError {
+public:
+  using FileSystemError::FileSystemError;
+};
+
+// The lock of a data folder, held until this object goes away. A lock file that no
+// running program holds is taken over, whatever it holds.
 class DataFolderLock {
 public:
-  DataFolderLock();
-  ~DataFolderLock();
-  DataFolderLock(const DataFolderLock &) = delete;
-  DataFolderLock &operator=(const DataFolderLock &) = delete;
-
-  // Takes the lock in `folder`, made first when missing. Throws DataFolderInUseError when a
-  // running program holds it, FileSystemError when the lock file cannot be made.
+  // Takes the lock in `folder`, made first when missing. Throws DataFolderInUseError
+  // when a running program holds it, LockNameTakenError when something other than a
+  // file stands at its name, FileSystemError when the lock file cannot be made.
   void take(const std::filesystem::path &folder);
 
 private:
-  QString lock_file_name(const std::filesystem::path &folder);
-
-  std::unique_ptr<QLockFile> file_;
-  int folder_descriptor_ = -1; // the folder, when it is reached through it (Linux)
+  HeldLockFile file_;
 };
 
 } // namespace nimbrel

@@ -24,11 +24,30 @@
 namespace nimbrel {
 namespace {
 
+// What ended the data step, for the box it leads to.
+enum class DataFolderFailure {
+  cannot_make,    // the folders or the lock file cannot be made, or the migration failed
+  in_use,         // another running program holds the data folder
+  lock_name_taken // something other than a file stands at the lock's name
+};
+
+DataFolderFailure data_folder_failure_of(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const DataFolderInUseError &) {
+    return DataFolderFailure::in_use;
+  } catch (const LockNameTakenError &) {
+    return DataFolderFailure::lock_name_taken;
+  } catch (...) {
+    return DataFolderFailure::cannot_make;
+  }
+}
+
 // An error caught during the start and shown later. It counts as present once
 // caught, whatever its text.
 struct RememberedError {
   bool present = false;
-  bool folder_in_use = false; // another running program holds the data folder
+  DataFolderFailure data_failure = DataFolderFailure::cannot_make; // of the data step only
   std::string message;
 
   void remember(std::exception_ptr error) {
@@ -36,16 +55,6 @@ struct RememberedError {
     message = exception_message(error);
   }
 };
-
-bool is_folder_in_use(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DataFolderInUseError &) {
-    return true;
-  } catch (...) {
-    return false;
-  }
-}
 
 // The lock is taken before anything is made in the data folder or read from it.
 RememberedError prepare_data_folders(DataFolderLock &lock) {
@@ -60,7 +69,7 @@ RememberedError prepare_data_folders(DataFolderLock &lock) {
     write_runtime_event("portable_data_ready", fields);
   } catch (...) {
     failure.remember(std::current_exception());
-    failure.folder_in_use = is_folder_in_use(std::current_exception());
+    failure.data_failure = data_folder_failure_of(std::current_exception());
     write_runtime_event(
         "portable_data_failed",
         exception_fields(std::current_exception(), Json{{"data_dir", event_text(path_to_text(local_data_dir()))}}));
@@ -93,6 +102,22 @@ void show_data_folder_in_use() {
   show_critical(nullptr, "Nimbrel Free 已在執行",
                 "Nimbrel Free 已在執行\n\n資料位置：" + path_to_qstring(local_data_dir()),
                 {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
+}
+
+void show_lock_name_taken() {
+  const QString lock = path_to_qstring(local_data_dir() / DATA_FOLDER_LOCK_NAME);
+  show_critical(nullptr, "免費版資料夾鎖定失敗",
+                "無法建立資料夾的鎖定檔，這個名稱已被資料夾、連結或其他特殊檔案佔用：\n" + lock +
+                    "\n\n請移除這個項目後再開啟。\n\n資料位置：" + path_to_qstring(local_data_dir()),
+                {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
+}
+
+void show_data_step_failure(const RememberedError &failure) {
+  switch (failure.data_failure) {
+  case DataFolderFailure::in_use: return show_data_folder_in_use();
+  case DataFolderFailure::lock_name_taken: return show_lock_name_taken();
+  case DataFolderFailure::cannot_make: return show_data_folder_failure(failure);
+  }
 }
 
 void set_application_icon(QApplication &app) {
@@ -139,7 +164,7 @@ int run_startup(const StartupSteps &steps) {
 
   GuardedApplication app(qt_argument_count(), qt_argument_vector(), &log_unhandled_exception);
   if (data_failure.present) {
-    data_failure.folder_in_use ? show_data_folder_in_use() : show_data_folder_failure(data_failure);
+    show_data_step_failure(data_failure);
     return DATA_FOLDER_FAILED_STATUS;
   }
   QObject::connect(&app, &QCoreApplication::aboutToQuit, guarded_slot([] { write_runtime_event("application_exit"); }));
