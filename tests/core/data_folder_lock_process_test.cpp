@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <tuple>
 
-#include "tests/support/program_runs.h"
 #include "tests/support/logged_events.h"
+#include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/main/core/data_folder_lock.h"
