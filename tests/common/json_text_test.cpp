@@ -5,9 +5,9 @@
 #include <random>
 #include <vector>
 
-#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
+#include "tests/support/json_oracle.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/utf8_text.h"
 
@@ -314,55 +314,82 @@ private:
   std::mt19937_64 bits_{20261231};
 };
 
-std::string sha256_of(const std::string &text) {
-  return QCryptographicHash::hash(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())),
-                                  QCryptographicHash::Sha256)
-      .toHex()
-      .toStdString();
-}
+// The writer against Python's json module (tests/support/json_oracle.h), which lays
+// documents out alike. Where the two differ by design the tests bridge the gap:
+// Python writes LF only (ours CR LF on Windows), its default separators are ", " and
+// ": " (our compact form has none of the spaces, so Python is asked for "," and ":"),
+// neither writes a final line break, and Python would write NaN, which our writer
+// refuses (above), so no document here holds one.
 
-// The size and SHA-256 of the texts that the writer made of the random document when
-// it was first checked in: a faster writer must give the very same bytes.
-TEST(JsonText, RandomDocumentTextsKeepTheirBytes) {
+// A document of every kind of value, as the writer and Python's json module lay it
+// out: compact, pretty with LF, and pretty with CR LF as on Windows (Python's LF
+// turned into CR LF). Each text also reads back as the document.
+TEST(JsonText, RandomDocumentTextsAreWhatPythonWrites) {
   RandomDocument random;
   Json document = Json::array();
   for (int i = 0; i < 400; ++i)
     document.push_back(random.value(0));
+  const std::string python_pretty = testing::python_json_text(document, testing::PythonLayout::pretty);
   const struct {
     const char *layout;
     std::string text;
-    size_t size;
-    const char *sha256;
+    std::string python;
   } cases[] = {
-      {"compact", json_compact(document), 35400, "69b852772ba0737923b0cb38d79ef667ee243c827d25756f8f897fbb889e2d21"},
-      {"pretty LF", json_pretty(document, "\n"), 47484,
-       "b2c1dfb1f1335d0b355915c7d7f16d401be091516b709cb2be5d5caf64541a25"},
-      {"pretty CR LF", json_pretty(document, "\r\n"), 49164,
-       "9dc63b232c92b4b8974a5a9c5a11586952b3921b93263667782303e2b8b2be08"},
+      {"compact", json_compact(document), testing::python_json_text(document, testing::PythonLayout::compact)},
+      {"pretty LF", json_pretty(document, "\n"), python_pretty},
+      {"pretty CR LF", json_pretty(document, "\r\n"), testing::with_line_breaks(python_pretty, "\r\n")},
   };
   for (const auto &written : cases) {
     SCOPED_TRACE(written.layout);
-    EXPECT_EQ(written.text.size(), written.size);
-    EXPECT_EQ(sha256_of(written.text), written.sha256);
+    EXPECT_TRUE(testing::same_bytes(written.text, written.python));
     EXPECT_EQ(parse_json_text(written.text), document);
   }
 }
 
 // Every ASCII byte and some multi-byte characters at every offset of strings of
-// every length up to three machine words, each written as the writer first did it.
-TEST(JsonText, EscapesAtEveryOffsetKeepTheirBytes) {
+// every length up to three machine words, each written as a document of its own,
+// side by side as Python writes the list of them.
+TEST(JsonText, EscapesAtEveryOffsetAreWhatPythonWrites) {
   std::vector<std::string> specials = {"é", "字", "\xF0\x9F\x94\x8A"};
   for (int c = 0; c < 0x80; ++c)
     specials.emplace_back(1, static_cast<char>(c));
-  std::string all;
+  Json texts = Json::array();
+  std::string ours;
   for (const std::string &special : specials)
     for (size_t length = 0; length <= 24; ++length)
       for (size_t at = 0; at <= length; ++at) {
         const std::string text = std::string(at, 'x') + special + std::string(length - at, 'y');
-        all += json_compact(Json(text));
+        ours += (ours.empty() ? "[" : ",") + json_compact(Json(text));
+        texts.push_back(text);
       }
-  EXPECT_EQ(all.size(), 857025u);
-  EXPECT_EQ(sha256_of(all), "081b64d488d7a437e883f1366257a217931155841b7d1c02430191b001a89771");
+  ours += "]";
+  EXPECT_TRUE(testing::same_bytes(ours, testing::python_json_text(texts, testing::PythonLayout::compact)));
+}
+
+// Doubles on either side of the switches between the plain and the exponent form,
+// and doubles from random bits, at any exponent and at exponents from about 1e-6 to
+// 1e17, written as Python's repr writes them.
+TEST(JsonText, DoublesAreWhatPythonWrites) {
+  Json numbers = Json::array();
+  for (const double edge : {1e16, 9999999999999998.0, 1e15, 0.0001, 9.999999999999999e-05, 1e-05, 5e-324,
+                            2.2250738585072014e-308, 1.7976931348623157e308, 0.0, 0.5, 100.0, 123456789012345.6}) {
+    numbers.push_back(edge);
+    numbers.push_back(-edge);
+  }
+  std::mt19937_64 bits(20270104);
+  while (numbers.size() < 6000) {
+    const uint64_t raw = bits();
+    double value = 0.0;
+    std::memcpy(&value, &raw, sizeof value);
+    if (!std::isfinite(value))
+      continue;
+    int exponent = 0;
+    const double fraction = std::frexp(value, &exponent);
+    numbers.push_back(value);
+    numbers.push_back(std::ldexp(fraction, static_cast<int>(bits() % 80) - 20));
+  }
+  EXPECT_TRUE(
+      testing::same_bytes(json_compact(numbers), testing::python_json_text(numbers, testing::PythonLayout::compact)));
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #include <functional>
 
-#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 #include "tests/store/store_test_support.h"
+#include "tests/support/json_oracle.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/platform.h"
@@ -296,7 +296,7 @@ Json awkward_store() {
   return store;
 }
 
-// The texts as the save first wrote them, with LF line breaks.
+// The texts of the small stores, with LF line breaks.
 const char DEFAULTS_TEXT[] = "{\n"
                              "  \"cards\": [],\n"
                              "  \"sfx\": [],\n"
@@ -371,14 +371,12 @@ std::string lf_text_of(const std::string &saved) {
   return lf;
 }
 
-std::string sha256_of(const std::string &text) {
-  return QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256).toHex().toStdString();
-}
-
-// The main file and the last-good copy after each save of a run hold the bytes that
-// the save wrote for the same stores when this test was checked in, whatever was saved
-// before in the same process (a large store, a small one, an edited one).
-TEST(StoreSaving, SavedBytesStayTheSameForATableOfStores) {
+// The main file and the last-good copy after each save of a run hold the text that
+// Python's json module writes for the same store (json.dumps with ensure_ascii=False
+// and indent=2: the same layout, LF line breaks, no final line break), whatever was
+// saved before in the same process (a large store, a small one, an edited one); the
+// small stores also hold their readable texts.
+TEST(StoreSaving, SavedBytesAreWhatPythonWritesForATableOfStores) {
   testing::IsolatedFolders folders;
   const Json library = library_of(2000);
   Json edited = library;
@@ -387,25 +385,21 @@ TEST(StoreSaving, SavedBytesStayTheSameForATableOfStores) {
   const struct {
     const char *name;
     Json store;
-    std::string text; // the whole text, or only its size and SHA-256 below
-    size_t size;
-    const char *sha256;
+    std::string text; // the whole text, when it is short enough to read
   } saves[] = {
-      {"library", library, "", 671317, "2a8dd3062345db6d65b63699bd2e166b540c97c2f0f7112e1f2f76a6030c4291"},
-      {"defaults", default_store(), DEFAULTS_TEXT, 0, ""},
-      {"awkward values", awkward_store(), AWKWARD_TEXT, 0, ""},
-      {"edited library", edited, "", 671317, "a1ed13828668268d12c17ef2db2d593c2c7a543192a8aba55ec558c2baf4da3e"},
-      {"library again", library, "", 671317, "2a8dd3062345db6d65b63699bd2e166b540c97c2f0f7112e1f2f76a6030c4291"},
+      {"library", library, ""},
+      {"defaults", default_store(), DEFAULTS_TEXT},
+      {"awkward values", awkward_store(), AWKWARD_TEXT},
+      {"edited library", edited, ""},
+      {"library again", library, ""},
   };
   for (const auto &save : saves) {
     SCOPED_TRACE(save.name);
     save_local_store(save.store);
     const std::string saved = lf_text_of(read_text_file(local_store_path()));
+    EXPECT_TRUE(testing::same_bytes(saved, testing::python_json_text(save.store, testing::PythonLayout::pretty)));
     if (!save.text.empty()) {
       EXPECT_EQ(saved, save.text);
-    } else {
-      EXPECT_EQ(saved.size(), save.size);
-      EXPECT_EQ(sha256_of(saved), save.sha256);
     }
     EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), read_text_file(local_store_path()));
   }
