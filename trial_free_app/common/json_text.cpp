@@ -14,7 +14,7 @@
 namespace nimbrel {
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
 
 // ASCII bytes that a JSON string holds as they are.
 struct PlainBytes {
@@ -24,7 +24,7 @@ struct PlainBytes {
       plain[c] = c != '"' && c != '\\';
   }
 };
-constexpr PlainBytes kPlain;
+constexpr PlainBytes PLAIN_BYTES;
 
 // Whether any of the eight bytes of `word` is not plain: a quotation mark, a
 // backslash, a control character or a byte of a multi-byte character.
@@ -55,7 +55,7 @@ const char *next_other_than_plain(const char *at, const char *end) {
     if (!holds_other_than_plain(word))
       return end;
   }
-  while (kPlain.plain[static_cast<unsigned char>(*at)])
+  while (PLAIN_BYTES.plain[static_cast<unsigned char>(*at)])
     ++at;
   return at;
 }
@@ -110,7 +110,7 @@ void append_escape(Output &out, unsigned char c) {
   case '\b': out.put("\\b"); break;
   case '\f': out.put("\\f"); break;
   default: {
-    const char escape[] = {'\\', 'u', '0', '0', kHexDigits[c >> 4], kHexDigits[c & 0x0F]};
+    const char escape[] = {'\\', 'u', '0', '0', HEX_DIGITS[c >> 4], HEX_DIGITS[c & 0x0F]};
     out.put(std::string_view(escape, sizeof escape));
   }
   }
