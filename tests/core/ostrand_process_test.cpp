@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "tests/support/logged_events.h"
+#include "tests/support/temporary_tokens.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/paths.h"
@@ -169,10 +170,15 @@ void plant(const fs::path &path, bool fifo, const fs::path &outside) {
     fs::create_symlink(outside, path);
 }
 
+// The name of the temporary files of `target` in a start of the chosen tokens' launcher.
+fs::path chosen_temporary_name(const fs::path &target) {
+  return temporary_path(target, testing::CHOSEN_TEMPORARY_TOKEN);
+}
+
 // What stands at the event log and at every temporary name of the start never holds
-// the start nor is written through: the start
-// finishes and the planted links' target keeps its bytes. The temporary names are
-// fixed for the run, so that something can stand at every one of them.
+// the start nor is written through: the start finishes and the planted links' target
+// keeps its bytes. The launcher gives every temporary name one chosen token, so that
+// something can stand at every one of them.
 TEST(Ostrand, FifosAndLinksAtTheNamesItWritesNeverHoldOrRedirectTheStart) {
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "fifos" : "links");
@@ -181,20 +187,32 @@ TEST(Ostrand, FifosAndLinksAtTheNamesItWritesNeverHoldOrRedirectTheStart) {
     testing::write_text_file(outside, "outside");
     testing::write_text_file(data / "trial_assets.last_good.json", R"({"cards": [], "sfx": []})");
     for (const fs::path &name :
-         {log / "Tessora_trial_test.log", testing::FixedTemporaryNames::of(log / "Tessora_trial_LATEST_RESULT.json"),
-          testing::FixedTemporaryNames::of(data / "trial_assets.json"),
-          testing::FixedTemporaryNames::of(data / "trial_assets.last_good.json")})
+         {log / "Tessora_trial_test.log", chosen_temporary_name(log / "Tessora_trial_LATEST_RESULT.json"),
+          chosen_temporary_name(data / "trial_assets.json"),
+          chosen_temporary_name(data / "trial_assets.last_good.json")})
       plant(name, fifo, outside);
 
-    const Finished run = run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(dir / "shot.png")}, dir.path(),
-                                     {{"TESSORA_TRIAL_DATA_DIR", text(data)},
-                                      {"TESSORA_TRIAL_TEST_DIR", text(log)},
-                                      {FIXED_TEMPORARY_TOKEN_VARIABLE, "fixed"}});
+    const Finished run =
+        run_program(NIMBREL_CHOSEN_TOKENS_LAUNCHER, {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                    {{"TESSORA_TRIAL_DATA_DIR", text(data)}, {"TESSORA_TRIAL_TEST_DIR", text(log)}});
     EXPECT_TRUE(run.exited_normally);
     EXPECT_EQ(run.status, 0) << run.error_output;
     EXPECT_EQ(picture_size(dir / "shot.png"), QSize(520, 720));
     EXPECT_EQ(testing::read_text_file(outside), "outside");
     EXPECT_FALSE(fs::exists(data / "trial_assets.json")) << "its temporary name was taken";
+    for (const fs::path &name : {chosen_temporary_name(log / "Tessora_trial_LATEST_RESULT.json"),
+                                 chosen_temporary_name(data / "trial_assets.json")})
+      EXPECT_TRUE(fifo ? fs::is_fifo(name) : fs::is_symlink(name)) << name;
+  }
+}
+
+// No environment variable reaches how the shipped libraries name their temporary
+// files: the tests' former switch is gone from both.
+TEST(Ostrand, TheLibrariesHoldNoSwitchForTemporaryNames) {
+  for (const char *library : {NIMBREL_MAIN_LIBRARY, NIMBREL_TAMSEL_LIBRARY}) {
+    const std::string bytes = testing::read_text_file(library);
+    ASSERT_GT(bytes.size(), 100000u) << library;
+    EXPECT_EQ(bytes.find("NIMBREL_FIXED_TEMPORARY_TOKEN"), std::string::npos) << library;
   }
 }
 

@@ -5,8 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "trial_free_app/common/atomic_file.h"
-
 namespace nimbrel::testing {
 namespace fs = std::filesystem;
 namespace {
@@ -30,10 +28,6 @@ ScopedEnv::ScopedEnv(const char *name, std::optional<std::string> value) : name_
 }
 
 ScopedEnv::~ScopedEnv() { assign(name_, previous_); }
-
-FixedTemporaryNames::FixedTemporaryNames() : token_(FIXED_TEMPORARY_TOKEN_VARIABLE, "fixed") {}
-
-fs::path FixedTemporaryNames::of(const fs::path &target) { return temporary_path(target, "fixed"); }
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/nimbrel-test-XXXXXX") {}
 

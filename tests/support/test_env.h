@@ -22,18 +22,6 @@ private:
   std::optional<std::string> previous_;
 };
 
-// Fixes the random part of temporary file names while it lives, so that a test can
-// put something in a temporary file's way.
-class FixedTemporaryNames {
-public:
-  FixedTemporaryNames();
-  // The name that the temporary files of `target` take.
-  static std::filesystem::path of(const std::filesystem::path &target);
-
-private:
-  ScopedEnv token_;
-};
-
 // A fresh temporary folder, removed with its content afterwards.
 class TempDir {
 public:
