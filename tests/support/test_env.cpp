@@ -60,4 +60,9 @@ void write_text_file(const fs::path &path, const std::string &text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+void write_aged_file(const fs::path &path, const std::string &text, std::chrono::minutes age) {
+  write_text_file(path, text);
+  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
+}
+
 } // namespace nimbrel::testing

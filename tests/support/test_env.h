@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,6 +57,8 @@ private:
 std::vector<std::string> folder_entries(const std::filesystem::path &folder);
 
 std::string read_text_file(const std::filesystem::path &path);
+// Writes `text`, then sets the file's modification time `age` before now.
+void write_aged_file(const std::filesystem::path &path, const std::string &text, std::chrono::minutes age);
 void write_text_file(const std::filesystem::path &path, const std::string &text);
 
 } // namespace nimbrel::testing
