@@ -206,6 +206,70 @@ TEST(Ostrand, FifosAndLinksAtTheNamesItWritesNeverHoldOrRedirectTheStart) {
   }
 }
 
+// A killed run's temporary files, under the program's own names in each folder where
+// it makes them, are gone once a start has shown its window; in the folders that other
+// copies share, only the old ones. Someone else's files, and a link or a FIFO of such
+// a name, stay, and the link is not followed.
+TEST(Ostrand, AStartRemovesTheTemporaryFilesThatAKilledRunLeft) {
+  using std::chrono::minutes;
+  TempDir dir;
+  const fs::path data = dir / "data", log = dir / "log", outside = dir / "outside.txt";
+  const fs::path scripts = dir / "home" / ".local" / "share" / "DaVinciResolve" / "Fusion" / "Scripts";
+  const fs::path bridge = dir / "local" / "Tessora";
+  const std::string token = testing::CHOSEN_TEMPORARY_TOKEN, cache = "00112233445566778899aabb";
+  testing::write_text_file(outside, "outside");
+  fs::create_directories(bridge);
+  fs::permissions(bridge, fs::perms::owner_all);
+  const std::vector<fs::path> removed = {
+      data / "card_imports" / "20250101_000000_abcdef01" / ("card_readable_v1.png." + token + ".tmp"),
+      data / "audio_sources" / (cache + ".wav." + token + ".tmp"),
+      data / "preview_cache" / "waveforms" / (cache + "_320x96." + token + ".tmp.png"),
+      data / "preview_cache" / "prepared_audio" / (cache + "_n6_0_full." + token + ".tmp.wav"),
+      data / "preview_cache" / "thumbnails" / ("7f3a.png." + token + ".tmp"),
+      data / ("trial_assets.json." + token + ".tmp"),
+      log / ("Tessora_trial_LATEST_RESULT.json." + token + ".tmp"),
+      scripts / ("Tessora_FreeBackendProbe.py." + token + ".tessora_trial_tmp"),
+      bridge / ("free_backend_probe_command.json." + token + ".tmp"),
+      bridge / "free_backend_probe_result.json.77.0123456789abcdef0123456789abcdef.read"};
+  const std::vector<fs::path> young = {log / ("Tessora_trial_LATEST_RESULT.json.aaaaaaaaaaaaaaaa.tmp"),
+                                       scripts / ("Tessora_FreeBackendProbe.py.aaaaaaaaaaaaaaaa.tessora_trial_tmp"),
+                                       bridge / ("free_backend_probe_command.json.aaaaaaaaaaaaaaaa.tmp")};
+  const std::vector<fs::path> others = {
+      data / "audio_sources" / "notes.txt", data / "audio_sources" / (cache + ".wav.4194305.tmp"),
+      log / "notes.json.0123456789abcdef.tmp", scripts / ("Other.py." + token + ".tessora_trial_tmp"),
+      bridge / "free_backend_probe_state.json.k2x9_a1b.tmp"};
+  for (const fs::path &path : removed)
+    testing::write_aged_file(path, "left over", minutes(11));
+  for (const fs::path &path : young)
+    testing::write_aged_file(path, "being written", minutes(9));
+  for (const fs::path &path : others)
+    testing::write_aged_file(path, "someone else's", minutes(11));
+  const fs::path link = data / "audio_sources" / (cache + ".wav.1111111111111111.tmp");
+  const fs::path fifo = data / "preview_cache" / "waveforms" / (cache + "_320x96.2222222222222222.tmp.png");
+  fs::create_symlink(outside, link);
+  plant(fifo, true, {});
+
+  QProcess program;
+  start_program(program, NIMBREL_OSTRAND_PATH, {}, dir.path(),
+                {{"TESSORA_TRIAL_DATA_DIR", text(data)},
+                 {"TESSORA_TRIAL_TEST_DIR", text(log)},
+                 {"HOME", text(dir / "home")},
+                 {"LOCALAPPDATA", text(dir / "local")}});
+  ASSERT_TRUE(wait_for_event(log, "window_shown")) << program.readAllStandardError().toStdString();
+  program.kill();
+  program.waitForFinished(30000);
+
+  for (const fs::path &path : removed)
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+  for (const fs::path &path : young)
+    EXPECT_EQ(testing::read_text_file(path), "being written") << path;
+  for (const fs::path &path : others)
+    EXPECT_EQ(testing::read_text_file(path), "someone else's") << path;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(testing::read_text_file(outside), "outside");
+}
+
 // No environment variable reaches how the shipped libraries name their temporary
 // files: the tests' former switch is gone from both.
 TEST(Ostrand, TheLibrariesHoldNoSwitchForTemporaryNames) {
