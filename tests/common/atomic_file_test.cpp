@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/temporary_tokens.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
@@ -24,15 +25,15 @@ TEST(AtomicFile, ReplacesWholeAndLeavesNoTemporary) {
 
 TEST(AtomicFile, FailuresNameThePathAndKeepTheTarget) {
   testing::TempDir dir;
-  testing::FixedTemporaryNames fixed;
+  const testing::TemporaryTokens chosen(testing::TokenUse::every_attempt);
   const auto target = dir / "store.json";
   write_file_atomically(target, "kept");
-  fs::create_directory(testing::FixedTemporaryNames::of(target)); // a folder where the temporary file must go
+  fs::create_directory(testing::TemporaryTokens::of(target)); // a folder where every temporary file must go
   try {
     write_file_atomically(target, "lost");
     FAIL() << "no error";
   } catch (const FileSystemError &error) {
-    EXPECT_NE(std::string(error.what()).find(testing::FixedTemporaryNames::of(target).string()), std::string::npos);
+    EXPECT_NE(std::string(error.what()).find(testing::TemporaryTokens::of(target).string()), std::string::npos);
   }
   EXPECT_EQ(read_file_bytes(target), "kept");
   EXPECT_THROW(read_file_bytes(dir / "missing"), FileSystemError);
@@ -49,15 +50,15 @@ TEST(AtomicFile, FailedReplacesRemoveTheirOwnTemporaryFile) {
     write_file_atomically(target, "second", durability);
     EXPECT_EQ(read_file_bytes(target), "second");
 
-    testing::FixedTemporaryNames fixed;
+    const testing::TemporaryTokens chosen(testing::TokenUse::every_attempt);
     fs::remove(target);
     fs::create_directories(target / "inside"); // the rename cannot replace a folder
     EXPECT_THROW(write_file_atomically(target, "lost", durability), FileSystemError);
     EXPECT_EQ(testing::folder_entries(dir.path()), (std::vector<std::string>{"result.json"}));
 
-    fs::create_directories(testing::FixedTemporaryNames::of(target) / "inside"); // the write cannot open it
+    fs::create_directories(testing::TemporaryTokens::of(target) / "inside"); // the write cannot open it
     EXPECT_THROW(write_file_atomically(target, "lost", durability), FileSystemError);
-    EXPECT_TRUE(fs::is_directory(testing::FixedTemporaryNames::of(target) / "inside"));
+    EXPECT_TRUE(fs::is_directory(testing::TemporaryTokens::of(target) / "inside"));
   }
 }
 
@@ -141,21 +142,66 @@ TEST(AtomicFile, ReadsAndAppendsRefuseAFifoALinkAndAFolderAtOnce) {
   EXPECT_TRUE(is_regular_file_entry(dir / "log"));
 }
 
-// A temporary file is always made new: what is planted at its name (a link to another
-// file, a FIFO) is passed over for another random name and never written through.
-TEST(AtomicFile, TemporaryFilesAreMadeNewUnderRandomNames) {
+// What a test plants at a temporary file's name, and how it tells it still stands.
+struct PlantedEntry {
+  const char *kind;
+  void (*plant)(const fs::path &path, const fs::path &outside);
+  bool (*stands)(const fs::path &path);
+};
+
+const PlantedEntry PLANTED_ENTRIES[] = {
+    {"file", [](const fs::path &path, const fs::path &) { testing::write_text_file(path, "someone's"); },
+     [](const fs::path &path) { return is_regular_file_entry(path) && testing::read_text_file(path) == "someone's"; }},
+    {"folder", [](const fs::path &path, const fs::path &) { fs::create_directory(path); },
+     [](const fs::path &path) { return fs::is_directory(fs::symlink_status(path)); }},
+    {"link", [](const fs::path &path, const fs::path &outside) { fs::create_symlink(outside, path); },
+     [](const fs::path &path) { return fs::is_symlink(fs::symlink_status(path)); }},
+    {"fifo", [](const fs::path &path, const fs::path &) { ::mkfifo(path.c_str(), 0600); },
+     [](const fs::path &path) { return fs::is_fifo(fs::symlink_status(path)); }},
+};
+
+// A temporary file is always made new: what stands at the first name it tries (a
+// file, a folder, a link to another file, a FIFO) is passed over for another random
+// name, left as it is and never written through.
+TEST(AtomicFile, AWriteWhoseFirstNameIsTakenSucceedsUnderAnotherRandomName) {
+  for (const PlantedEntry &entry : PLANTED_ENTRIES) {
+    SCOPED_TRACE(entry.kind);
+    testing::TempDir dir;
+    const fs::path target = dir / "result.json", copy = dir / "copy.txt", outside = dir / "outside.txt";
+    testing::write_text_file(outside, "outside");
+    for (const fs::path &name : {target, copy})
+      entry.plant(testing::TemporaryTokens::of(name), outside);
+    const testing::TemporaryTokens chosen(testing::TokenUse::first_attempt);
+
+    write_file_atomically(target, "first", Durability::atomic_only);
+    copy_file_atomically(outside, copy);
+    const fs::path empty =
+        create_empty_temporary_file([&](std::string_view token) { return temporary_path(target, token); });
+
+    EXPECT_EQ(read_file_bytes(target), "first");
+    EXPECT_EQ(read_file_bytes(copy), "outside");
+    EXPECT_EQ(temporary_target_name(empty.filename().string()), std::optional<std::string_view>("result.json"));
+    EXPECT_NE(empty, testing::TemporaryTokens::of(target));
+    EXPECT_EQ(testing::read_text_file(outside), "outside");
+    for (const fs::path &name : {target, copy})
+      EXPECT_TRUE(entry.stands(testing::TemporaryTokens::of(name)));
+    EXPECT_EQ(testing::folder_entries(dir.path()).size(), 6u); // the three files, the two planted, the empty one
+  }
+}
+
+// Temporary names differ from one another; when every name a write tries is taken,
+// it fails, and neither a link nor a FIFO there is written through or waited on.
+TEST(AtomicFile, AWriteWhoseEveryNameIsTakenFailsAndFollowsNothing) {
   testing::TempDir dir;
   const fs::path target = dir / "result.json", outside = dir / "outside.txt";
   testing::write_text_file(outside, "outside");
-  fs::create_symlink(outside, dir / ("result.json." + std::to_string(::getpid()) + ".tmp"));
   write_file_atomically(target, "first", Durability::atomic_only);
   TemporaryFile one(target, "a", Durability::atomic_only), two(target, "b", Durability::atomic_only);
   EXPECT_NE(one.path(), two.path());
   EXPECT_EQ(one.path().parent_path(), dir.path());
-  EXPECT_EQ(testing::read_text_file(outside), "outside");
 
-  testing::FixedTemporaryNames fixed; // every name taken: the write fails, nothing is followed
-  const fs::path planted = testing::FixedTemporaryNames::of(target);
+  const testing::TemporaryTokens chosen(testing::TokenUse::every_attempt);
+  const fs::path planted = testing::TemporaryTokens::of(target);
   for (const bool fifo : {false, true}) {
     fs::remove(planted);
     if (fifo)

@@ -7,6 +7,7 @@
 
 #include "tests/support/logged_events.h"
 #include "tests/support/program_runs.h"
+#include "tests/support/temporary_tokens.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/paths.h"
@@ -139,10 +140,15 @@ void plant(const fs::path &path, bool fifo, const fs::path &outside) {
     fs::create_symlink(outside, path);
 }
 
+// The name of the temporary files of `target` in a start of the chosen tokens' launcher.
+fs::path chosen_temporary_name(const fs::path &target) {
+  return temporary_path(target, testing::CHOSEN_TEMPORARY_TOKEN);
+}
+
 // What stands at the event log and at every temporary name of the start never holds
-// the start nor is written through: the start
-// finishes and the planted links' target keeps its bytes. The temporary names are
-// fixed for the run, so that something can stand at every one of them.
+// the start nor is written through: the start finishes and the planted links' target
+// keeps its bytes. The launcher gives every temporary name one chosen token, so that
+// something can stand at every one of them.
 TEST(Ostrand, FifosAndLinksAtTheNamesItWritesNeverHoldOrRedirectTheStart) {
   for (const bool fifo : {true, false}) {
     SCOPED_TRACE(fifo ? "fifos" : "links");
@@ -151,20 +157,96 @@ TEST(Ostrand, FifosAndLinksAtTheNamesItWritesNeverHoldOrRedirectTheStart) {
     testing::write_text_file(outside, "outside");
     testing::write_text_file(data / "trial_assets.last_good.json", R"({"cards": [], "sfx": []})");
     for (const fs::path &name :
-         {log / "Tessora_trial_test.log", testing::FixedTemporaryNames::of(log / "Tessora_trial_LATEST_RESULT.json"),
-          testing::FixedTemporaryNames::of(data / "trial_assets.json"),
-          testing::FixedTemporaryNames::of(data / "trial_assets.last_good.json")})
+         {log / "Tessora_trial_test.log", chosen_temporary_name(log / "Tessora_trial_LATEST_RESULT.json"),
+          chosen_temporary_name(data / "trial_assets.json"),
+          chosen_temporary_name(data / "trial_assets.last_good.json")})
       plant(name, fifo, outside);
 
-    const Finished run = run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", text(dir / "shot.png")}, dir.path(),
-                                     {{"TESSORA_TRIAL_DATA_DIR", text(data)},
-                                      {"TESSORA_TRIAL_TEST_DIR", text(log)},
-                                      {FIXED_TEMPORARY_TOKEN_VARIABLE, "fixed"}});
+    const Finished run =
+        run_program(NIMBREL_CHOSEN_TOKENS_LAUNCHER, {"--render-ui", text(dir / "shot.png")}, dir.path(),
+                    {{"TESSORA_TRIAL_DATA_DIR", text(data)}, {"TESSORA_TRIAL_TEST_DIR", text(log)}});
     EXPECT_TRUE(run.exited_normally);
     EXPECT_EQ(run.status, 0) << run.error_output;
     EXPECT_EQ(picture_size(dir / "shot.png"), QSize(520, 720));
     EXPECT_EQ(testing::read_text_file(outside), "outside");
     EXPECT_FALSE(fs::exists(data / "trial_assets.json")) << "its temporary name was taken";
+    for (const fs::path &name : {chosen_temporary_name(log / "Tessora_trial_LATEST_RESULT.json"),
+                                 chosen_temporary_name(data / "trial_assets.json")})
+      EXPECT_TRUE(fifo ? fs::is_fifo(name) : fs::is_symlink(name)) << name;
+  }
+}
+
+// A killed run's temporary files, under the program's own names in each folder where
+// it makes them, are gone once a start has shown its window; in the folders that other
+// copies share, only the old ones. Someone else's files, and a link or a FIFO of such
+// a name, stay, and the link is not followed.
+TEST(Ostrand, AStartRemovesTheTemporaryFilesThatAKilledRunLeft) {
+  using std::chrono::minutes;
+  TempDir dir;
+  const fs::path data = dir / "data", log = dir / "log", outside = dir / "outside.txt";
+  const fs::path scripts = dir / "home" / ".local" / "share" / "DaVinciResolve" / "Fusion" / "Scripts";
+  const fs::path bridge = dir / "local" / "Tessora";
+  const std::string token = testing::CHOSEN_TEMPORARY_TOKEN, cache = "00112233445566778899aabb";
+  testing::write_text_file(outside, "outside");
+  fs::create_directories(bridge);
+  fs::permissions(bridge, fs::perms::owner_all);
+  const std::vector<fs::path> removed = {
+      data / "card_imports" / "20250101_000000_abcdef01" / ("card_readable_v1.png." + token + ".tmp"),
+      data / "audio_sources" / (cache + ".wav." + token + ".tmp"),
+      data / "preview_cache" / "waveforms" / (cache + "_320x96." + token + ".tmp.png"),
+      data / "preview_cache" / "prepared_audio" / (cache + "_n6_0_full." + token + ".tmp.wav"),
+      data / "preview_cache" / "thumbnails" / ("7f3a.png." + token + ".tmp"),
+      data / ("trial_assets.json." + token + ".tmp"),
+      log / ("Tessora_trial_LATEST_RESULT.json." + token + ".tmp"),
+      scripts / ("Tessora_FreeBackendProbe.py." + token + ".tessora_trial_tmp"),
+      bridge / ("free_backend_probe_command.json." + token + ".tmp"),
+      bridge / "free_backend_probe_result.json.77.0123456789abcdef0123456789abcdef.read"};
+  const std::vector<fs::path> young = {log / ("Tessora_trial_LATEST_RESULT.json.aaaaaaaaaaaaaaaa.tmp"),
+                                       scripts / ("Tessora_FreeBackendProbe.py.aaaaaaaaaaaaaaaa.tessora_trial_tmp"),
+                                       bridge / ("free_backend_probe_command.json.aaaaaaaaaaaaaaaa.tmp")};
+  const std::vector<fs::path> others = {
+      data / "audio_sources" / "notes.txt", data / "audio_sources" / (cache + ".wav.4194305.tmp"),
+      log / "notes.json.0123456789abcdef.tmp", scripts / ("Other.py." + token + ".tessora_trial_tmp"),
+      bridge / "free_backend_probe_state.json.k2x9_a1b.tmp"};
+  for (const fs::path &path : removed)
+    testing::write_aged_file(path, "left over", minutes(11));
+  for (const fs::path &path : young)
+    testing::write_aged_file(path, "being written", minutes(9));
+  for (const fs::path &path : others)
+    testing::write_aged_file(path, "someone else's", minutes(11));
+  const fs::path link = data / "audio_sources" / (cache + ".wav.1111111111111111.tmp");
+  const fs::path fifo = data / "preview_cache" / "waveforms" / (cache + "_320x96.2222222222222222.tmp.png");
+  fs::create_symlink(outside, link);
+  plant(fifo, true, {});
+
+  QProcess program;
+  start_program(program, NIMBREL_OSTRAND_PATH, {}, dir.path(),
+                {{"TESSORA_TRIAL_DATA_DIR", text(data)},
+                 {"TESSORA_TRIAL_TEST_DIR", text(log)},
+                 {"HOME", text(dir / "home")},
+                 {"LOCALAPPDATA", text(dir / "local")}});
+  ASSERT_TRUE(wait_for_event(log, "window_shown")) << program.readAllStandardError().toStdString();
+  program.kill();
+  program.waitForFinished(30000);
+
+  for (const fs::path &path : removed)
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path))) << path;
+  for (const fs::path &path : young)
+    EXPECT_EQ(testing::read_text_file(path), "being written") << path;
+  for (const fs::path &path : others)
+    EXPECT_EQ(testing::read_text_file(path), "someone else's") << path;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(testing::read_text_file(outside), "outside");
+}
+
+// No environment variable reaches how the shipped libraries name their temporary
+// files: the tests' former switch is gone from both.
+TEST(Ostrand, TheLibrariesHoldNoSwitchForTemporaryNames) {
+  for (const char *library : {NIMBREL_MAIN_LIBRARY, NIMBREL_TAMSEL_LIBRARY}) {
+    const std::string bytes = testing::read_text_file(library);
+    ASSERT_GT(bytes.size(), 100000u) << library;
+    EXPECT_EQ(bytes.find("NIMBREL_FIXED_TEMPORARY_TOKEN"), std::string::npos) << library;
   }
 }
 

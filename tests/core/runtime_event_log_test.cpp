@@ -140,5 +140,23 @@ TEST(RuntimeEventLog, ExceptionFieldsFollowTheLeadingOnesInOrder) {
   EXPECT_EQ(fields["traceback"], "FileSystemError: disk full: '/x'");
 }
 
+// Other runs may write events into the same folder: only the latest-result file's
+// temporary files that have lain there for ten minutes go.
+TEST(RuntimeEventLog, OldTemporaryFilesOfTheLatestResultFileAreRemoved) {
+  TempDir dir;
+  ScopedEnv log("TESSORA_TRIAL_TEST_DIR", dir.path().string());
+  const std::string latest = LATEST_RESULT_NAME;
+  const std::vector<std::string> kept = {latest + ".aaaaaaaaaaaaaaaa.tmp", // another run's, being written
+                                         latest + ".4194305.tmp",
+                                         RUNTIME_LOG_NAME + std::string(".0123456789abcdef.tmp")};
+  testing::write_aged_file(dir / (latest + ".0123456789abcdef.tmp"), "{}", std::chrono::minutes(11));
+  testing::write_aged_file(dir / kept[0], "{}", std::chrono::minutes(9));
+  for (const std::string &name : {kept[1], kept[2]})
+    testing::write_aged_file(dir / name, "{}", std::chrono::minutes(11));
+
+  remove_leftover_event_files();
+  EXPECT_EQ(testing::folder_entries(dir.path()), (std::vector<std::string>{kept[1], kept[0], kept[2]}));
+}
+
 } // namespace
 } // namespace nimbrel

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/store/store_test_support.h"
+#include "tests/support/temporary_tokens.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
@@ -151,16 +152,16 @@ TEST_F(ManagedAudioCopyTest, NoSourceFileGivesNoValueAndMakesNoFolder) {
 }
 
 TEST_F(ManagedAudioCopyTest, AFailedCopyLeavesNothingUnderTheManagedName) {
-  testing::FixedTemporaryNames fixed;
-  create_folders(testing::FixedTemporaryNames::of(expected_copy()) / "blocked");
+  const testing::TemporaryTokens chosen(testing::TokenUse::every_attempt);
+  create_folders(testing::TemporaryTokens::of(expected_copy()) / "blocked");
   const fs::path spelled = media_.path().string() + "//./Boom.WAV";
   EXPECT_EQ(local_audio_source_path(spelled), source_); // the source, in lexical normal form
   EXPECT_FALSE(fs::exists(expected_copy()));
 
-  fs::remove_all(testing::FixedTemporaryNames::of(expected_copy()));
+  fs::remove_all(testing::TemporaryTokens::of(expected_copy()));
   create_folders(expected_copy() / "blocked"); // the managed name taken by a folder
   EXPECT_EQ(local_audio_source_path(source_), source_);
-  EXPECT_FALSE(fs::exists(testing::FixedTemporaryNames::of(expected_copy())));
+  EXPECT_FALSE(fs::exists(testing::TemporaryTokens::of(expected_copy())));
 }
 
 TEST_F(ManagedAudioCopyTest, AManagedFolderThatCannotBeMadeIsAnError) {

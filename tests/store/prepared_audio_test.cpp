@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/store/store_test_support.h"
+#include "tests/support/temporary_tokens.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/main/core/data_folders.h"
@@ -46,7 +47,7 @@ class PreparedAudioCommands : public PreparedAudioTest, public ::testing::WithPa
 // "-ss" comes before the input and "-t" after it; the arguments list puts "<input>"
 // where "-i <input>" goes.
 TEST_P(PreparedAudioCommands, NameTheFileAndBuildTheArgumentList) {
-  testing::FixedTemporaryNames fixed;
+  const testing::TemporaryTokens chosen(testing::TokenUse::first_attempt);
   testing::FakeFfmpeg ffmpeg(testing::FAKE_WAV_BODY);
   const fs::path prepared = prepare_sfx_audio_file(record(GetParam().fields));
   EXPECT_EQ(prepared, prepared_audio_cache_dir() / (token() + "_" + GetParam().file_name));
@@ -60,7 +61,7 @@ TEST_P(PreparedAudioCommands, NameTheFileAndBuildTheArgumentList) {
       expected.push_back(argument);
   }
   expected.insert(expected.end(), {"-vn", "-sn", "-dn", "-ar", "48000", "-ac", "2", "-acodec", "pcm_s16le",
-                                   ffmpeg_temp_output_path(prepared, "fixed").string()});
+                                   ffmpeg_temp_output_path(prepared, testing::CHOSEN_TEMPORARY_TOKEN).string()});
   ASSERT_EQ(ffmpeg.calls().size(), 1u);
   EXPECT_EQ(ffmpeg.calls()[0], expected);
   EXPECT_EQ(folder_entries(prepared_audio_cache_dir()), std::vector<std::string>{prepared.filename().string()});

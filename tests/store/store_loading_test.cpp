@@ -10,6 +10,7 @@
 #include <QDateTime>
 
 #include "tests/store/store_test_support.h"
+#include "tests/support/temporary_tokens.h"
 #include "tests/support/thrown_texts.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
@@ -120,7 +121,7 @@ TEST(StoreLoading, FallsBackAndRestoresInADataFolderWhoseNameIsNotUtf8) {
     const fs::path main_file = local_store_path();
     write_text_file(last_good_store_path(main_file), LAST_GOOD_TEXT);
     write_text_file(main_file, "{broken");
-    write_text_file(testing::FixedTemporaryNames::of(main_file), "left over");
+    write_text_file(testing::TemporaryTokens::of(main_file), "left over");
     EXPECT_EQ(load_local_store()["sfx"][0]["id"], "kept");
     EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
     EXPECT_EQ(folder_entries(data).size(), 3u); // the main file, the copy and the broken bytes aside
@@ -149,7 +150,7 @@ TEST(StoreLoading, TemporaryFilesOfAKilledRunAreRemoved) {
                                           "trial_assets.json..tmp"};
   for (const std::string &name : names)
     write_text_file(folders.data() / name, "{\"cards\":[");
-  write_text_file(testing::FixedTemporaryNames::of(main_file), "left by an earlier run");
+  write_text_file(testing::TemporaryTokens::of(main_file), "left by an earlier run");
   fs::create_directories(folders.data() / "trial_assets.json.5.tmp" / "inside");
   fs::create_symlink(main_file, folders.data() / "trial_assets.json.6.tmp");
 
@@ -336,7 +337,7 @@ void block_the_aside_copy() {
   for (int second = 0; second < 5; ++second) {
     const QString stamp = QDateTime::currentDateTime().addSecs(second).toString("yyyyMMdd_HHmmss");
     const fs::path aside = local_store_path().string() + ".broken-" + stamp.toStdString();
-    fs::create_directories(testing::FixedTemporaryNames::of(aside) / "x");
+    fs::create_directories(testing::TemporaryTokens::of(aside) / "x");
   }
 }
 
@@ -348,7 +349,7 @@ class InterruptedFallback : public ::testing::TestWithParam<std::pair<const char
 // restored copy; the broken bytes are never lost and no temporary file stays.
 TEST_P(InterruptedFallback, LeavesTheBrokenOrTheRestoredMainFile) {
   testing::IsolatedFolders folders;
-  testing::FixedTemporaryNames fixed;
+  const testing::TemporaryTokens chosen(testing::TokenUse::every_attempt);
   const fs::path main_file = local_store_path();
   const fs::path copy = last_good_store_path(main_file);
   const std::string broken = R"({"cards":[{"id":)";
@@ -358,7 +359,7 @@ TEST_P(InterruptedFallback, LeavesTheBrokenOrTheRestoredMainFile) {
   if (failing == FallbackStep::copy_aside)
     block_the_aside_copy();
   if (failing == FallbackStep::write_main_temp)
-    fs::create_directories(testing::FixedTemporaryNames::of(main_file) / "x");
+    fs::create_directories(testing::TemporaryTokens::of(main_file) / "x");
   if (failing == FallbackStep::rename_onto_main && !set_immutable(main_file, true))
     GTEST_SKIP() << "the file system cannot refuse a rename here";
 

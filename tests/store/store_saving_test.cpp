@@ -4,6 +4,7 @@
 
 #include "tests/store/store_test_support.h"
 #include "tests/support/json_oracle.h"
+#include "tests/support/temporary_tokens.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/platform.h"
@@ -157,7 +158,7 @@ class InterruptedSaves : public ::testing::TestWithParam<InterruptedSave> {};
 
 TEST_P(InterruptedSaves, LeaveTheOldOrTheNewStoreReadable) {
   testing::IsolatedFolders folders;
-  testing::FixedTemporaryNames fixed;
+  const testing::TemporaryTokens chosen(testing::TokenUse::every_attempt);
   const fs::path main_file = local_store_path();
   const fs::path copy = last_good_store_path(main_file);
   save_local_store(old_store());
@@ -195,8 +196,8 @@ TEST_P(InterruptedSaves, LeaveTheOldOrTheNewStoreReadable) {
   }
 }
 
-const auto main_temp = [] { return testing::FixedTemporaryNames::of(local_store_path()); };
-const auto last_good_temp = [] { return testing::FixedTemporaryNames::of(last_good_store_path(local_store_path())); };
+const auto main_temp = [] { return testing::TemporaryTokens::of(local_store_path()); };
+const auto last_good_temp = [] { return testing::TemporaryTokens::of(last_good_store_path(local_store_path())); };
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, InterruptedSaves,

@@ -1,8 +1,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "tests/store/store_test_support.h"
+#include "tests/support/temporary_tokens.h"
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/audio_cache_token.h"
@@ -30,7 +30,7 @@ protected:
 };
 
 TEST_F(WaveformPreviewTest, RunsTheFixedCommandIntoATemporaryFileThenRenamesIt) {
-  testing::FixedTemporaryNames fixed;
+  const testing::TemporaryTokens chosen(testing::TokenUse::first_attempt);
   testing::FakeFfmpeg ffmpeg(FAKE_PNG_BODY);
   const auto picture = render_sfx_waveform_preview(sound_);
   ASSERT_EQ(picture, expected_picture());
@@ -56,27 +56,34 @@ TEST_F(WaveformPreviewTest, RunsTheFixedCommandIntoATemporaryFileThenRenamesIt) 
                                              "-update",
                                              "1"};
   EXPECT_EQ(arguments, expected);
-  EXPECT_EQ(fs::path(output), ffmpeg_temp_output_path(*picture, "fixed")) << output;
+  EXPECT_EQ(fs::path(output), ffmpeg_temp_output_path(*picture, testing::CHOSEN_TEMPORARY_TOKEN)) << output;
   EXPECT_EQ(folder_entries(waveform_cache_dir()), std::vector<std::string>{picture->filename().string()});
 }
 
-// ffmpeg writes only into a file made new for the run: a link planted at the name it
-// would have written (the process id's name, or every name) is never written through.
+// ffmpeg writes only into a file made new for the run: a link planted at the first
+// name the output tries is passed over for another, and one at every name it tries
+// stops the run; neither is written through.
 TEST_F(WaveformPreviewTest, ALinkAtTheOutputsTemporaryNameIsNeverWrittenThrough) {
   testing::FakeFfmpeg ffmpeg(FAKE_PNG_BODY);
   const fs::path outside = media_ / "outside.txt";
   write_text_file(outside, "outside");
   create_folders(waveform_cache_dir());
   const fs::path picture = expected_picture();
-  fs::create_symlink(outside, ffmpeg_temp_output_path(picture, std::to_string(::getpid())));
-  EXPECT_EQ(render_sfx_waveform_preview(sound_), picture);
+  const fs::path planted = ffmpeg_temp_output_path(picture, testing::CHOSEN_TEMPORARY_TOKEN);
+  fs::create_symlink(outside, planted);
+  {
+    const testing::TemporaryTokens chosen(testing::TokenUse::first_attempt);
+    EXPECT_EQ(render_sfx_waveform_preview(sound_), picture);
+  }
   EXPECT_EQ(testing::read_text_file(outside), "outside");
+  ASSERT_EQ(ffmpeg.calls().size(), 1u);
+  EXPECT_NE(ffmpeg.calls()[0].back(), ffmpeg_path_argument(planted));
+  EXPECT_TRUE(fs::is_symlink(planted));
 
   fs::remove(picture);
-  testing::FixedTemporaryNames fixed;
-  fs::create_symlink(outside, ffmpeg_temp_output_path(picture, "fixed"));
+  const testing::TemporaryTokens chosen(testing::TokenUse::every_attempt);
   EXPECT_EQ(render_sfx_waveform_preview(sound_), std::nullopt);
-  EXPECT_EQ(ffmpeg.calls().size(), 1u) << "no run without an output of its own";
+  EXPECT_EQ(ffmpeg.calls().size(), 1u) << "no second run without an output of its own";
   EXPECT_EQ(testing::read_text_file(outside), "outside");
   EXPECT_FALSE(fs::exists(picture));
 }

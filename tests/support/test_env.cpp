@@ -5,8 +5,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "trial_free_app/common/atomic_file.h"
-
 namespace nimbrel::testing {
 namespace fs = std::filesystem;
 namespace {
@@ -30,10 +28,6 @@ ScopedEnv::ScopedEnv(const char *name, std::optional<std::string> value) : name_
 }
 
 ScopedEnv::~ScopedEnv() { assign(name_, previous_); }
-
-FixedTemporaryNames::FixedTemporaryNames() : token_(FIXED_TEMPORARY_TOKEN_VARIABLE, "fixed") {}
-
-fs::path FixedTemporaryNames::of(const fs::path &target) { return temporary_path(target, "fixed"); }
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/nimbrel-test-XXXXXX") {}
 
@@ -64,6 +58,11 @@ std::string read_text_file(const fs::path &path) {
 void write_text_file(const fs::path &path, const std::string &text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
+}
+
+void write_aged_file(const fs::path &path, const std::string &text, std::chrono::minutes age) {
+  write_text_file(path, text);
+  fs::last_write_time(path, fs::file_time_type::clock::now() - age);
 }
 
 } // namespace nimbrel::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,18 +21,6 @@ public:
 private:
   std::string name_;
   std::optional<std::string> previous_;
-};
-
-// Fixes the random part of temporary file names while it lives, so that a test can
-// put something in a temporary file's way.
-class FixedTemporaryNames {
-public:
-  FixedTemporaryNames();
-  // The name that the temporary files of `target` take.
-  static std::filesystem::path of(const std::filesystem::path &target);
-
-private:
-  ScopedEnv token_;
 };
 
 // A fresh temporary folder, removed with its content afterwards.
@@ -68,6 +57,8 @@ private:
 std::vector<std::string> folder_entries(const std::filesystem::path &folder);
 
 std::string read_text_file(const std::filesystem::path &path);
+// Writes `text`, then sets the file's modification time `age` before now.
+void write_aged_file(const std::filesystem::path &path, const std::string &text, std::chrono::minutes age);
 void write_text_file(const std::filesystem::path &path, const std::string &text);
 
 } // namespace nimbrel::testing

@@ -1,5 +1,6 @@
 #include "trial_free_app/tamsel/backend_deployment.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -149,6 +150,36 @@ TEST_F(DeploymentTest, TemporaryFilesAreMadeNewAndNeverWrittenThrough) {
   EXPECT_EQ(testing::read_text_file(outside), "outside");
   EXPECT_EQ(testing::read_text_file(target() / "resolve_backend_protocol.py.tessora_trial_tmp"), "left over");
   EXPECT_EQ(testing::folder_entries(target()).size(), 6u) << "the four scripts and the two planted names";
+}
+
+// Other starts of the program may be deploying into the same folder: only the
+// scripts' temporary files that have lain there for ten minutes go.
+TEST_F(DeploymentTest, RemovesTheScriptsOldTemporaryFilesThatAKilledStartLeft) {
+  using std::chrono::minutes;
+  const std::string token = "0123456789abcdef";
+  const fs::path outside = sources / "outside.txt";
+  testing::write_text_file(outside, "outside");
+  for (const char *name : BACKEND_FILE_NAMES)
+    testing::write_aged_file(target() / (name + ("." + token + ".tessora_trial_tmp")), "left over", minutes(11));
+  const std::vector<std::string> kept = {
+      "Tessora_FreeBackendProbe.py.aaaaaaaaaaaaaaaa.tessora_trial_tmp", // another start's, being written
+      "Other.py.0123456789abcdef.tessora_trial_tmp",                    // no script of ours
+      "Tessora_FreeBackendProbe.py.0123456789abcdef.tmp",
+      "Tessora_FreeBackendProbe.py.tessora_trial_tmp",
+      "Tessora_FreeBackendProbe.py.1234.tessora_trial_tmp",
+      "Tessora_FreeBackendLauncher.py.bbbbbbbbbbbbbbbb.tessora_trial_tmp", // a link
+  };
+  testing::write_aged_file(target() / kept[0], "being written", minutes(9));
+  for (size_t i = 1; i + 1 < kept.size(); ++i)
+    testing::write_aged_file(target() / kept[i], "someone else's", minutes(11));
+  fs::create_symlink(outside, target() / kept.back());
+
+  install_trial_backend_from(sources.path());
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), BACKEND_FILE_NAMES.begin(), BACKEND_FILE_NAMES.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(testing::folder_entries(target()), expected);
+  EXPECT_EQ(testing::read_text_file(outside), "outside");
 }
 
 TEST_F(DeploymentTest, AFolderInPlaceOfATargetFailsAsAFileSystemError) {

@@ -2,16 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <QRandomGenerator>
-
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
-#include "trial_free_app/common/platform.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -183,21 +179,11 @@ size_t read_piece(const FileDescriptor &file, char *data, size_t size) {
 constexpr size_t READ_PIECE_SIZE = 65536;
 constexpr int TEMPORARY_NAME_ATTEMPTS = 100;
 
-// The random part of a temporary name, unless the environment fixes it.
-std::string temporary_token() {
-  if (const auto fixed = environment_value(FIXED_TEMPORARY_TOKEN_VARIABLE); fixed && !fixed->empty())
-    return *fixed;
-  char token[17];
-  std::snprintf(token, sizeof token, "%016llx",
-                static_cast<unsigned long long>(QRandomGenerator::system()->generate64()));
-  return token;
-}
-
 // A new file at `name_for(token)`; a name that is taken (whatever stands there) is
 // passed over for a new random token.
 FileDescriptor create_new_file(const std::function<fs::path(std::string_view)> &name_for) {
   for (int attempt = 1;; ++attempt) {
-    const fs::path path = name_for(temporary_token());
+    const fs::path path = name_for(temporary_token(attempt));
     std::error_code error;
     bool not_regular = false;
     const int fd = open_file(path, OpenMode::create_new, error, not_regular);
@@ -338,12 +324,6 @@ void replace_file(const fs::path &from, const fs::path &to) {
   if (error)
     throw FileSystemError(error, to);
   flush_folder(to.parent_path());
-}
-
-fs::path temporary_path(const fs::path &target, std::string_view token, std::string_view suffix) {
-  fs::path temp = target;
-  temp += "." + std::string(token) + std::string(suffix);
-  return temp;
 }
 
 fs::path create_empty_temporary_file(const std::function<fs::path(std::string_view)> &name_for) {

@@ -6,16 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "trial_free_app/common/temporary_names.h"
+
 // File reads and writes that never wait on a FIFO, never follow a link at the name
 // they are given, and never leave a half-written target. An existing file is used
 // only when it is a regular file; every temporary file is made new under a random
 // name. Every function throws FileSystemError naming the path on failure.
 namespace nimbrel {
-
-inline constexpr char TEMPORARY_SUFFIX[] = ".tmp";
-// When set, this variable's value takes the place of the random part of temporary
-// names, so that tests can put something in a temporary file's way.
-inline constexpr char FIXED_TEMPORARY_TOKEN_VARIABLE[] = "NIMBREL_FIXED_TEMPORARY_TOKEN";
 
 // The whole content of a file as bytes. More than `limit` bytes is an
 // InvalidDataError, and nothing past the limit is read (a file that reports a larger
@@ -53,10 +50,6 @@ bool is_regular_file_entry(const std::filesystem::path &path);
 // Flushes a folder's entries (a rename done in it) to disk on POSIX; failures are
 // ignored, since the rename itself has already succeeded.
 void flush_folder(const std::filesystem::path &folder);
-
-// `<target>.<token><suffix>` beside the target: a temporary file's name.
-std::filesystem::path temporary_path(const std::filesystem::path &target, std::string_view token,
-                                     std::string_view suffix = TEMPORARY_SUFFIX);
 
 // Makes a new, empty regular file at `name_for(token)` for a random token (a name
 // that is taken, whatever stands there, is passed over for another) and gives its

@@ -1,8 +1,10 @@
 #include "trial_free_app/tamsel/backend_deployment.h"
 
+#include <algorithm>
 #include <string>
 
 #include "trial_free_app/common/atomic_file.h"
+#include "trial_free_app/common/leftover_files.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/running_mode.h"
@@ -38,6 +40,13 @@ fs::path resolve_scripts_folder(PlatformKind platform) {
 
 namespace {
 
+// `<script>.<token>.tessora_trial_tmp`, the temporary file of one of the scripts.
+bool is_deployment_leftover(const std::string &name) {
+  const auto target = temporary_target_name(name, DEPLOY_TEMP_SUFFIX);
+  return target && std::any_of(BACKEND_FILE_NAMES.begin(), BACKEND_FILE_NAMES.end(),
+                               [&](const char *script) { return *target == script; });
+}
+
 // Writes the file unless its bytes already match; true when it was written.
 bool deploy_file(const fs::path &source, const fs::path &target) {
   const std::string bytes = read_file_bytes(source);
@@ -68,6 +77,9 @@ std::pair<bool, fs::path> install_trial_backend() { return install_trial_backend
 std::pair<bool, fs::path> install_trial_backend_from(const fs::path &source_folder, PlatformKind platform) {
   const fs::path target_folder = resolve_scripts_folder(platform);
   create_folders(target_folder);
+  // Every copy of the program the user runs deploys here: a younger temporary file may
+  // be another start's, about to be renamed.
+  remove_leftover_files(target_folder, is_deployment_leftover, SHARED_FOLDER_LEFTOVER_AGE);
   bool updated = false;
   for (const char *name : BACKEND_FILE_NAMES) {
     const fs::path source = source_folder / name;

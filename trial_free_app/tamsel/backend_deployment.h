@@ -34,8 +34,9 @@ TAMSEL_API std::filesystem::path resolve_scripts_folder(PlatformKind platform = 
 
 // (updated, target folder): updated is true when any file was written. A target whose
 // bytes already match is left alone; any other is written to
-// `<name>.tessora_trial_tmp` and renamed into place. Throws TrialBackendError when
-// APPDATA is blank (on Windows) or a script is missing, FileSystemError otherwise.
+// `<name>.<token>.tessora_trial_tmp` and renamed into place. The temporary files of the
+// scripts that a killed start left there are removed first. Throws TrialBackendError
+// when APPDATA is blank (on Windows) or a script is missing, FileSystemError otherwise.
 TAMSEL_API std::pair<bool, std::filesystem::path> install_trial_backend();
 // The same, with the scripts taken from `source_folder`, into the folder of `platform`.
 TAMSEL_API std::pair<bool, std::filesystem::path> install_trial_backend_from(const std::filesystem::path &source_folder,

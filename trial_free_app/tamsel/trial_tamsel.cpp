@@ -111,8 +111,8 @@ BackendResult TrialTamsel::execute(const std::string &command, const Json &param
   const BridgeFileNames names = bridge_file_names(state);
   exchange.command_path = state_dir / path_from_text(names.command);
   exchange.result_path = state_dir / path_from_text(names.result);
-  exchange.claimed_path = state_dir / path_from_text(names.result + "." + std::to_string(current_process_id()) + "." +
-                                                     exchange.request_id + ".read");
+  exchange.claimed_path =
+      state_dir / path_from_text(claimed_result_name(names.result, current_process_id(), exchange.request_id));
 
   remove_file_if_present(exchange.result_path); // a result of an earlier request
   exchange.started_at = clock.monotonic_now();

@@ -4,6 +4,7 @@
 
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/leftover_files.h"
 #include "trial_free_app/common/paths.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/running_mode.h"
@@ -12,6 +13,12 @@
 
 namespace nimbrel {
 namespace fs = std::filesystem;
+namespace {
+
+bool is_latest_result_leftover(const std::string &name) { return temporary_target_name(name) == LATEST_RESULT_NAME; }
+
+} // namespace
+
 fs::path runtime_output_dir() {
   if (const std::string chosen = trimmed_environment_value("TESSORA_TRIAL_TEST_DIR"); !chosen.empty())
     return path_from_text(chosen);
@@ -55,6 +62,17 @@ void write_runtime_event(const std::string &event, const Json &payload) noexcept
     write_file_atomically(folder / LATEST_RESULT_NAME, json_pretty(record), Durability::atomic_only);
   } catch (...) {
     // Writing an event never interrupts the caller.
+  }
+}
+
+void remove_leftover_event_files() noexcept {
+  try {
+    // Other runs may write events here at this moment: a second start that another
+    // holds the data folder against, or a copy whose log folder the environment makes
+    // the same one. A younger temporary file may be theirs, about to be renamed.
+    remove_leftover_files(runtime_output_dir(), is_latest_result_leftover, SHARED_FOLDER_LEFTOVER_AGE);
+  } catch (...) {
+    // A log folder that cannot be found keeps what it holds.
   }
 }
 

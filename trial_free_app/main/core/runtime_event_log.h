@@ -26,4 +26,9 @@ Json exception_fields(std::exception_ptr error, Json leading = Json::object());
 // any failure ends the call quietly.
 void write_runtime_event(const std::string &event, const Json &payload = Json::object()) noexcept;
 
+// Removes from the log folder the temporary files of the latest-result file
+// (`<latest-result name>.<token>.tmp`) that a killed run left, once they have lain
+// there unchanged for SHARED_FOLDER_LEFTOVER_AGE. Never throws.
+void remove_leftover_event_files() noexcept;
+
 } // namespace nimbrel

@@ -158,6 +158,8 @@ int run_startup(const StartupSteps &steps) {
 
   DataFolderLock lock; // held until the program ends
   const RememberedError data_failure = prepare_data_folders(lock);
+  if (!data_failure.present && steps.remove_leftovers)
+    steps.remove_leftovers();
   RememberedError deployment_failure;
   if (!render_mode && !data_failure.present)
     deployment_failure = deploy_backend(steps);

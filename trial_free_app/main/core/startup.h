@@ -26,6 +26,9 @@ struct StartupSteps {
   std::function<std::pair<bool, std::filesystem::path>()> deploy_backend;
   std::function<void(std::chrono::milliseconds)> pause;
   std::function<std::unique_ptr<QWidget>()> make_window;
+  // Removes what a killed run left in the program's folders; called once this run
+  // holds the data folder, when set. Never throws.
+  std::function<void()> remove_leftovers = nullptr;
   // Screenshot mode: how long after the window is shown its picture is taken.
   std::chrono::milliseconds render_delay = RENDER_DELAY;
 };

@@ -4,10 +4,13 @@
 
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/temporary_names.h"
 
 namespace nimbrel {
 namespace fs = std::filesystem;
 namespace {
+
+constexpr int TOKEN_LENGTH = 24;
 
 // "<canonical path>|<size>|<mtime ns>", or nothing when the file cannot be examined.
 std::optional<std::string> file_state_text(const fs::path &file_path) {
@@ -28,7 +31,11 @@ std::optional<std::string> file_state_text(const fs::path &file_path) {
 std::string audio_cache_token(const fs::path &file_path) {
   const std::string text = file_state_text(file_path).value_or(path_to_text(file_path));
   const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(text), QCryptographicHash::Sha256);
-  return digest.toHex().left(24).toStdString();
+  return digest.toHex().left(TOKEN_LENGTH).toStdString();
+}
+
+bool is_cache_file_name(std::string_view name) {
+  return name.size() > TOKEN_LENGTH && name[TOKEN_LENGTH] == '_' && is_lower_hex_text(name.substr(0, TOKEN_LENGTH));
 }
 
 } // namespace nimbrel

@@ -9,9 +9,16 @@ namespace fs = std::filesystem;
 
 fs::path ffmpeg_temp_output_path(const fs::path &output, std::string_view token) {
   fs::path name = output.stem();
-  name += "." + std::string(token) + ".tmp";
+  name += "." + std::string(token) + TEMPORARY_SUFFIX;
   name += output.extension();
   return output.parent_path() / name;
+}
+
+std::optional<std::string> ffmpeg_output_name_of_temporary(std::string_view name, std::string_view extension) {
+  const auto stem = temporary_target_name(name, TEMPORARY_SUFFIX + std::string(extension));
+  if (!stem)
+    return std::nullopt;
+  return std::string(*stem) + std::string(extension);
 }
 
 std::string ffmpeg_path_argument(const fs::path &path) {

@@ -21,6 +21,10 @@ struct FfmpegOutput {
 // "<stem>.<token>.tmp<extension>" beside `output`; the extension stays last, so that
 // ffmpeg still picks the format from it.
 std::filesystem::path ffmpeg_temp_output_path(const std::filesystem::path &output, std::string_view token);
+// The output's file name, "<stem><extension>", in the name of one of its temporary
+// files, when `name` is "<stem>.<token>.tmp<extension>" with a token of
+// temporary_token's kind.
+std::optional<std::string> ffmpeg_output_name_of_temporary(std::string_view name, std::string_view extension);
 
 // The absolute text of a path given to ffmpeg, so that no path reads as an option.
 std::string ffmpeg_path_argument(const std::filesystem::path &path);

@@ -1,0 +1,86 @@
+#include "trial_free_app/common/leftover_files.h"
+
+#include <system_error>
+#include <type_traits>
+
+#include "trial_free_app/common/paths.h"
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace nimbrel {
+namespace fs = std::filesystem;
+namespace {
+
+// Folders deeper than this below the swept one are not looked into, so that a
+// hostile tree costs neither time nor open folders without end.
+constexpr int MAX_TREE_DEPTH = 32;
+
+bool is_old_enough(const fs::directory_entry &entry, std::chrono::seconds minimum_age) {
+  if (minimum_age.count() <= 0)
+    return true;
+  std::error_code error;
+  const fs::file_time_type written = entry.last_write_time(error);
+  return !error && written <= fs::file_time_type::clock::now() - minimum_age;
+}
+
+// Removes a file's entry; unlike fs::remove, never a folder that took its place.
+void remove_file_entry(const fs::path &path) {
+#ifdef _WIN32
+  // A copy takes its source's attributes before its rename, read-only among them.
+  if (::DeleteFileW(path.c_str()) || ::GetLastError() != ERROR_ACCESS_DENIED)
+    return;
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+      ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY))
+    ::DeleteFileW(path.c_str());
+#else
+  ::unlink(path.c_str());
+#endif
+}
+
+bool is_leftover_entry(const fs::directory_entry &entry, const LeftoverNameMatcher &is_leftover,
+                       std::chrono::seconds minimum_age) {
+  std::error_code error;
+  const fs::file_status status = entry.symlink_status(error);
+  return !error && fs::is_regular_file(status) && is_leftover(path_to_text(entry.path().filename())) &&
+         is_old_enough(entry, minimum_age);
+}
+
+template <typename Iterator>
+void sweep(Iterator it, const LeftoverNameMatcher &is_leftover, std::chrono::seconds minimum_age,
+           std::error_code &error) {
+  for (const Iterator end{}; !error && it != end; it.increment(error)) {
+    if constexpr (std::is_same_v<Iterator, fs::recursive_directory_iterator>) {
+      std::error_code ignored;
+      if (it.depth() >= MAX_TREE_DEPTH && it->is_directory(ignored))
+        it.disable_recursion_pending();
+    }
+    if (is_leftover_entry(*it, is_leftover, minimum_age))
+      remove_file_entry(it->path());
+  }
+}
+
+} // namespace
+
+void remove_leftover_files(const fs::path &folder, const LeftoverNameMatcher &is_leftover,
+                           std::chrono::seconds minimum_age, FolderDepth depth) noexcept {
+  try {
+    std::error_code error;
+    if (depth == FolderDepth::tree)
+      sweep(fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, error), is_leftover,
+            minimum_age, error);
+    else
+      sweep(fs::directory_iterator(folder, error), is_leftover, minimum_age, error);
+  } catch (...) {
+    // Best effort: what could not be looked at stays for the next start.
+  }
+}
+
+} // namespace nimbrel

@@ -1,0 +1,9 @@
+#include "trial_free_app/main/core/main_temporary_tokens.h"
+
+#include <utility>
+
+namespace nimbrel {
+
+void set_main_temporary_token_source(TemporaryTokenSource source) { set_temporary_token_source(std::move(source)); }
+
+} // namespace nimbrel
