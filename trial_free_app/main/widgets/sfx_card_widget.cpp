@@ -66,8 +66,10 @@ SfxCardWidget::SfxCardWidget(const Json &asset, QSize preview_size, const std::f
   const QString raw_name = sfx_raw_name(asset);
   auto *name = new QLabel(sfx_display_name(raw_name), this);
   name->setObjectName("SfxCardName");
-  // Names come from the media files: shown as plain text, never as markup.
+  // Names come from the media files: shown as plain text, never as markup, and never
+  // taken for an interface text by the translation pass.
   name->setTextFormat(Qt::PlainText);
+  name->setProperty("skipUiTranslation", true);
   name->setAlignment(Qt::AlignCenter);
   name->setToolTip(Qt::mightBeRichText(raw_name) ? Qt::convertFromPlainText(raw_name) : raw_name);
   layout->addWidget(name);
