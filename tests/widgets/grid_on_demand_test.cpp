@@ -86,10 +86,14 @@ protected:
       item->setData(Qt::UserRole, row);
       on_demand.sfx_list->addItem(item);
     }
-    on_demand.sfx_list->set_item_widget_maker([this](QListWidgetItem *item) {
+    on_demand.sfx_list->set_item_widget_maker([this](QListWidgetItem *item, QWidget *reused) -> QWidget * {
+      const Json asset{{"name", "fx" + item->data(Qt::UserRole).toString().toStdString() + ".wav"}};
+      if (auto *card = qobject_cast<SfxCardWidget *>(reused)) {
+        card->show_asset(asset, {}, {});
+        return card;
+      }
       ++made;
-      return new SfxCardWidget(Json{{"name", "fx" + item->data(Qt::UserRole).toString().toStdString() + ".wav"}},
-                               QSize(66, 22), on_demand.sfx_list);
+      return new SfxCardWidget(asset, QSize(66, 22), on_demand.sfx_list);
     });
     for (HarnessWindow *window : {&every_row, &on_demand}) {
       show_and_wait(window);

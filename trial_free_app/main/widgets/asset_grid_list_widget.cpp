@@ -106,6 +106,9 @@ bool AssetGridListWidget::eventFilter(QObject *watched, QEvent *event) {
 void AssetGridListWidget::set_item_widget_maker(ItemWidgetMaker maker) {
   _item_widget_maker = std::move(maker);
   _made_item_widgets.clear();
+  for (const QPointer<QWidget> &spare : _spare_item_widgets)
+    delete spare.data();
+  _spare_item_widgets.clear();
 }
 
 void AssetGridListWidget::set_item_widget_size(QSize size) {
@@ -168,9 +171,22 @@ void AssetGridListWidget::_drop_item_widgets_outside(int first, int last) {
     if (_keeps_item_widget(index.row(), first, last) || (focus != nullptr && widget->isAncestorOf(focus)))
       kept.push_back(index);
     else
-      removeItemWidget(row_item);
+      _set_aside_item_widget(row_item);
   }
   _made_item_widgets = std::move(kept);
+}
+
+// Takes the row's widget off the row without deleting it, as the view forgets a
+// widget that is gone, and keeps it hidden for the next row to come. Each widget made
+// anew costs memory that the style sheet's caches never give back (they keep an entry
+// for every line edit of a spin box there has been), so widgets are reused rather
+// than made and deleted at every scroll.
+void AssetGridListWidget::_set_aside_item_widget(QListWidgetItem *row_item) {
+  QWidget *widget = itemWidget(row_item);
+  editorDestroyed(widget);
+  widget->removeEventFilter(this);
+  widget->hide();
+  _spare_item_widgets.emplace_back(widget);
 }
 
 void AssetGridListWidget::_make_item_widgets(int first, int last) {
@@ -191,7 +207,12 @@ void AssetGridListWidget::_make_item_widgets(int first, int last) {
 
 QWidget *AssetGridListWidget::_make_item_widget(int row) {
   QListWidgetItem *row_item = item(row);
-  QWidget *widget = _item_widget_maker(row_item);
+  QWidget *reused = nullptr;
+  while (reused == nullptr && !_spare_item_widgets.empty()) {
+    reused = _spare_item_widgets.back();
+    _spare_item_widgets.pop_back();
+  }
+  QWidget *widget = _item_widget_maker(row_item, reused);
   if (_item_widget_size)
     widget->setFixedSize(*_item_widget_size);
   setItemWidget(row_item, widget);
