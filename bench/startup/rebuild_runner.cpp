@@ -4,18 +4,14 @@
 // removal of the then first sound effect, selected (the store saved, the grids
 // rebuilt), each timed until the window is painted again.
 // rebuild_runner <result file>: writes "rebuild_ms <n>" and "removal_ms <n>" lines.
-#include <chrono>
 #include <fstream>
-#include <memory>
 #include <string>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidgetItem>
-#include <QTimer>
 
-#include "trial_free_app/main/app/program_entry.h"
-#include "trial_free_app/main/core/process_arguments.h"
+#include "bench/startup/measured_start.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/window/main_window.h"
 
@@ -54,21 +50,7 @@ int main(int argc, char **argv) {
   if (argc != 2)
     return 2;
   const std::string result_path = argv[1];
-  // Screenshot mode, as the start benchmark runs, but the picture is never due: the
-  // measurement ends the run.
-  static std::string picture = result_path + ".png";
-  static char option[] = "--render-ui";
-  static char *arguments[] = {argv[0], option, picture.data(), nullptr};
-  nimbrel::set_process_arguments(3, arguments);
-  nimbrel::StartupSteps steps = nimbrel::default_startup_steps();
-  steps.render_delay = std::chrono::hours(1);
-  steps.make_window = [make = steps.make_window, result_path] {
-    std::unique_ptr<QWidget> window = make();
-    auto *main_window = dynamic_cast<nimbrel::MainWindow *>(window.get());
-    QTimer::singleShot(0, window.get(), [main_window, result_path] {
-      QCoreApplication::exit(main_window != nullptr ? measure(*main_window, result_path) : 5);
-    });
-    return window;
-  };
-  return nimbrel::run_main(steps);
+  return nimbrel::bench::run_measured_start(argv[0], result_path + ".png", [result_path](nimbrel::MainWindow &window) {
+    return measure(window, result_path);
+  });
 }

@@ -106,10 +106,14 @@ protected:
       item->setData(Qt::UserRole, row);
       on_demand.sfx_list->addItem(item);
     }
-    on_demand.sfx_list->set_item_widget_maker([this](QListWidgetItem *item) {
+    on_demand.sfx_list->set_item_widget_maker([this](QListWidgetItem *item, QWidget *reused) -> QWidget * {
+      const Json asset{{"name", "fx" + item->data(Qt::UserRole).toString().toStdString() + ".wav"}};
+      if (auto *card = qobject_cast<SfxCardWidget *>(reused)) {
+        card->show_asset(asset, {}, {});
+        return card;
+      }
       ++made;
-      return new SfxCardWidget(Json{{"name", "fx" + item->data(Qt::UserRole).toString().toStdString() + ".wav"}},
-                               QSize(66, 22), on_demand.sfx_list);
+      return new SfxCardWidget(asset, QSize(66, 22), on_demand.sfx_list);
     });
     for (HarnessWindow *window : {&every_row, &on_demand}) {
       show_and_wait(window);
@@ -118,9 +122,10 @@ protected:
     }
   }
 
+  // The rows with a card, but for the last row, which always has one.
   std::vector<int> carded_rows() const {
     std::vector<int> rows;
-    for (int row = 0; row < ROWS; ++row)
+    for (int row = 0; row < ROWS - 1; ++row)
       if (on_demand.sfx_list->itemWidget(on_demand.sfx_list->item(row)) != nullptr)
         rows.push_back(row);
     return rows;
@@ -155,13 +160,20 @@ TEST_F(CardsOnDemand, OnlyRowsNearTheScreenHaveCardsSizedByTheMetrics) {
               every_row.sfx_list->itemWidget(every_row.sfx_list->item(row))->geometry());
   }
 
-  // Scrolled to the middle: the rows around it have cards, those at the top none.
+  EXPECT_NE(list->itemWidget(list->item(ROWS - 1)), nullptr) << "the last row has its card";
+
+  // Scrolled to the middle: the rows around it have cards, those at the top none but
+  // the first row's.
   list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
   QApplication::processEvents();
-  const std::vector<int> middle = carded_rows();
+  std::vector<int> middle = carded_rows();
+  ASSERT_FALSE(middle.empty());
+  EXPECT_EQ(middle.front(), 0) << "the first row keeps its card";
+  middle.erase(middle.begin());
   ASSERT_FALSE(middle.empty());
   EXPECT_GT(middle.front(), rows.back());
-  EXPECT_LT(middle.back(), ROWS - 1);
+  EXPECT_LT(middle.back(), ROWS - 2);
+  EXPECT_EQ(static_cast<int>(middle.size()), middle.back() - middle.front() + 1);
   const int made_before = made;
   list->verticalScrollBar()->setValue(list->verticalScrollBar()->value() + 1);
   EXPECT_EQ(made, made_before) << "a small scroll inside the band makes nothing";
@@ -189,14 +201,14 @@ TEST_F(CardsOnDemand, RubberBandsSelectTheSameRowsAsWithACardOnEveryRow) {
 
 TEST_F(CardsOnDemand, ACardWithTheKeyboardFocusStaysWhileItsRowIsAway) {
   AssetGridListWidget *list = on_demand.sfx_list;
-  auto *card = qobject_cast<SfxCardWidget *>(list->itemWidget(list->item(0)));
+  auto *card = qobject_cast<SfxCardWidget *>(list->itemWidget(list->item(1)));
   ASSERT_NE(card, nullptr);
   on_demand.activateWindow();
   card->volume->setFocus();
   ASSERT_TRUE(card->volume->hasFocus());
   list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
-  EXPECT_EQ(list->itemWidget(list->item(0)), card);
-  EXPECT_EQ(list->itemWidget(list->item(1)), nullptr);
+  EXPECT_EQ(list->itemWidget(list->item(1)), card);
+  EXPECT_EQ(list->itemWidget(list->item(2)), nullptr);
 }
 
 } // namespace

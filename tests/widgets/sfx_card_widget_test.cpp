@@ -1,5 +1,6 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -173,6 +174,37 @@ TEST(SfxCard, WaveformIsFittedOrReplacedByTheVolumeIcon) {
     EXPECT_LE(icon.width(), 66);
     EXPECT_LE(icon.height(), 22);
   }
+}
+
+// A card shown again for another effect, as the grid reuses its cards: that effect's
+// picture, name and volume, and nothing typed for the one shown before to undo.
+TEST(SfxCard, ShowingAnotherEffectReplacesWhatTheCardShowed) {
+  TempDir folder;
+  QImage waveform(320, 96, QImage::Format_RGB32);
+  waveform.fill(Qt::darkGreen);
+  const auto path = folder / "wave.png";
+  ASSERT_TRUE(waveform.save(path_to_qstring(path)));
+  QWidget host;
+  auto *card = new SfxCardWidget(Json{{"name", "Door Slam 03.wav"}, {"volume_db", -6.0}}, QSize(66, 22), &host);
+  show_and_wait(&host);
+  host.activateWindow();
+  card->volume->setFocus();
+  card->volume->selectAll();
+  QTest::keyClicks(card->volume, "-8.0");
+  ASSERT_EQ(card->volume->value(), -8.0);
+  auto *edit = card->volume->findChild<QLineEdit *>();
+  ASSERT_TRUE(edit->isUndoAvailable());
+
+  // The same volume text as typed: only a fresh text drops what was typed.
+  card->show_asset(Json{{"name", "Impact01.wav"}, {"volume_db", -8.0}}, path, {});
+  EXPECT_EQ(name_label(*card)->text(), "Impact01");
+  EXPECT_EQ(name_label(*card)->toolTip(), "Impact01");
+  EXPECT_EQ(preview_label(*card)->pixmap().size(), QSize(66, 19));
+  EXPECT_EQ(card->volume->value(), -8.0);
+  EXPECT_EQ(card->volume->text(), "-8.0 dB");
+  EXPECT_FALSE(edit->isUndoAvailable());
+  card->show_asset(Json{{"name", "Hit.wav"}}, {}, {});
+  EXPECT_FALSE(preview_label(*card)->pixmap().isNull()) << "the volume icon, as for a card made without a picture";
 }
 
 // The sheet's selected look shows as soon as the property changes, and goes again.

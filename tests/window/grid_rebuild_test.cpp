@@ -265,16 +265,18 @@ TEST_F(GridRebuild, TheSelectionIsConnectedOnceAndEverySelectionChangeRestylesEv
 }
 
 // A library far longer than the window: cards exist for the rows near the screen
-// only, and a row scrolled into view gets a card like any other.
+// (and the first and last rows) only, and a row scrolled into view gets a card like
+// any other: one that another row had before, filled anew.
 class LongGrid : public GridRebuild {
 protected:
   static constexpr int EFFECTS = 150;
+  static constexpr int FAR = EFFECTS - 2; // far below the screen, and not the last row
 
   void fill(MainWindow &window) {
     Json effects = Json::array();
     for (int index = 0; index < EFFECTS; ++index)
       effects.push_back(imported_sfx("fx" + std::to_string(index), media / "hit.wav"));
-    effects[EFFECTS - 1]["volume_db"] = 2.5;
+    effects[FAR]["volume_db"] = 2.5;
     window.store["sfx"] = effects;
     window._load_baseline_assets();
     show_sized(window);
@@ -289,38 +291,43 @@ protected:
 TEST_F(LongGrid, ACardScrolledIntoViewGetsItsPictureAndVolumeBoxAndSavesItsVolume) {
   MainWindow window;
   fill(window);
-  const int last = EFFECTS - 1;
-  ASSERT_NE(card_of(window, 0), nullptr);
-  EXPECT_EQ(card_of(window, last), nullptr);
+  ASSERT_NE(card_of(window, 1), nullptr);
+  EXPECT_EQ(card_of(window, FAR), nullptr);
+  const QList<SfxCardWidget *> made_at_the_top = window.sfx_list->findChildren<SfxCardWidget *>();
 
-  window.sfx_list->item(last)->setSelected(true);
-  scroll_to(window, last);
-  SfxCardWidget *card = card_of(window, last);
+  window.sfx_list->item(FAR)->setSelected(true);
+  scroll_to(window, FAR);
+  SfxCardWidget *card = card_of(window, FAR);
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card_of(window, 0), nullptr) << "a card far off screen is dropped";
+  EXPECT_TRUE(made_at_the_top.contains(card)) << "a card of a row that left the screen is reused";
+  EXPECT_EQ(card_of(window, 1), nullptr) << "a card far off screen is dropped";
   EXPECT_EQ(card->size(), grid_metrics_for_viewport_width(window.sfx_list->viewport()->width()).sfx_card_size);
   EXPECT_TRUE(card->property("selected").toBool());
   EXPECT_EQ(card->volume->value(), 2.5);
+  EXPECT_EQ(card->findChild<QLabel *>("SfxCardName")->text(), "fx" + QString::number(FAR));
 
   // The same picture as a card made directly from the completed record.
   const QLabel *preview = card->findChild<QLabel *>("SfxCardPreview");
-  const SfxCardWidget direct(window.store["sfx"][last], QSize(66, 22));
+  const SfxCardWidget direct(window.store["sfx"][FAR], QSize(66, 22));
   const QLabel *direct_preview = direct.findChild<QLabel *>("SfxCardPreview");
   EXPECT_EQ(preview->pixmap().size(), QSize(66, 19));
   EXPECT_EQ(preview->pixmap().toImage(), direct_preview->pixmap().toImage());
 
+  // The volume goes to this card's record alone, not to the one it showed before.
   card->volume->setValue(-3.5);
-  EXPECT_EQ(window.store["sfx"][last]["volume_db"], -3.5);
-  EXPECT_EQ(fixture.read_store()["sfx"][last]["volume_db"], -3.5);
-  EXPECT_EQ(fixture.read_store()["sfx"][0]["volume_db"], -6.0);
+  EXPECT_EQ(window.store["sfx"][FAR]["volume_db"], -3.5);
+  const Json saved = fixture.read_store()["sfx"];
+  for (int row = 0; row < EFFECTS; ++row)
+    EXPECT_EQ(saved[row]["volume_db"], row == FAR ? -3.5 : -6.0) << row;
 
-  // Back at the top the first card is made anew and the edited one is gone; scrolled
-  // to again, it shows the edited volume.
-  scroll_to(window, 0);
-  EXPECT_NE(card_of(window, 0), nullptr);
-  EXPECT_EQ(card_of(window, last), nullptr);
-  scroll_to(window, last);
-  EXPECT_EQ(card_of(window, last)->volume->value(), -3.5);
+  // Back at the top the first rows have cards again and the edited one is gone;
+  // scrolled to again, it shows the edited volume.
+  scroll_to(window, 1);
+  EXPECT_NE(card_of(window, 1), nullptr);
+  EXPECT_FALSE(card_of(window, 1)->property("selected").toBool());
+  EXPECT_EQ(card_of(window, FAR), nullptr);
+  scroll_to(window, FAR);
+  EXPECT_EQ(card_of(window, FAR)->volume->value(), -3.5);
 }
 
 TEST_F(LongGrid, ARubberBandOverRowsNeverShownSelectsThemAndTheirCardsShowIt) {

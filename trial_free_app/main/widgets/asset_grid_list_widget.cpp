@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QItemSelection>
 #include <QMouseEvent>
 #include <QRubberBand>
@@ -18,6 +19,17 @@ namespace {
 constexpr int AUTOSCROLL_INTERVAL_MS = 16;
 
 bool no_keyboard_modifier() { return QApplication::keyboardModifiers() == Qt::NoModifier; }
+
+// What Tab gives the focus to inside `widget`: the widget itself or its first
+// descendant that takes the focus by Tab; none when nothing in it does.
+QWidget *tab_target(QWidget *widget) {
+  QList<QWidget *> candidates{widget};
+  candidates += widget->findChildren<QWidget *>();
+  for (QWidget *candidate : candidates)
+    if ((candidate->focusPolicy() & Qt::TabFocus) && candidate->isEnabled() && candidate->focusProxy() == nullptr)
+      return candidate;
+  return nullptr;
+}
 
 // -1 near the top edge (tested first), +1 near the bottom edge, 0 elsewhere.
 int edge_direction(const QRect &viewport_rect, int y) {
@@ -74,9 +86,29 @@ void AssetGridListWidget::updateGeometries() {
   guarded([&] { refresh_item_widgets(); });
 }
 
+bool AssetGridListWidget::focusNextPrevChild(bool next) {
+  return guarded(false, [&] { return _focus_neighbour_row(next) || QListWidget::focusNextPrevChild(next); });
+}
+
+// Scrolls to the row whose made widget Tab or Shift+Tab has just given the focus.
+bool AssetGridListWidget::eventFilter(QObject *watched, QEvent *event) {
+  return guarded(false, [&] {
+    if (event->type() == QEvent::FocusIn) {
+      const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+      const int row = _row_of_item_widget_holding(qobject_cast<QWidget *>(watched));
+      if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && row >= 0)
+        scrollToItem(item(row));
+    }
+    return QListWidget::eventFilter(watched, event);
+  });
+}
+
 void AssetGridListWidget::set_item_widget_maker(ItemWidgetMaker maker) {
   _item_widget_maker = std::move(maker);
   _made_item_widgets.clear();
+  for (const QPointer<QWidget> &spare : _spare_item_widgets)
+    delete spare.data();
+  _spare_item_widgets.clear();
 }
 
 void AssetGridListWidget::set_item_widget_size(QSize size) {
@@ -118,8 +150,16 @@ std::pair<int, int> AssetGridListWidget::_rows_near_screen() const {
   return {first, past_last - 1};
 }
 
+// The rows on and near the screen, and the first and the last row, through which the
+// window's Tab order enters the grid.
+bool AssetGridListWidget::_keeps_item_widget(int row, int first, int last) const {
+  return (row >= first && row <= last) || row == 0 || row == count() - 1;
+}
+
 void AssetGridListWidget::_drop_item_widgets_outside(int first, int last) {
-  const QWidget *focus = QApplication::focusWidget();
+  // The window's own focus widget: Qt keeps it while the window is inactive, when the
+  // application has none, and gives it the focus again when the window comes back.
+  const QWidget *focus = window()->focusWidget();
   std::vector<QPersistentModelIndex> kept;
   for (const QPersistentModelIndex &index : _made_item_widgets) {
     if (!index.isValid())
@@ -128,26 +168,112 @@ void AssetGridListWidget::_drop_item_widgets_outside(int first, int last) {
     QWidget *widget = itemWidget(row_item);
     if (widget == nullptr)
       continue;
-    const bool near = index.row() >= first && index.row() <= last;
-    if (near || (focus != nullptr && widget->isAncestorOf(focus)))
+    if (_keeps_item_widget(index.row(), first, last) || (focus != nullptr && widget->isAncestorOf(focus)))
       kept.push_back(index);
     else
-      removeItemWidget(row_item);
+      _set_aside_item_widget(row_item);
   }
   _made_item_widgets = std::move(kept);
 }
 
+// Takes the row's widget off the row without deleting it, as the view forgets a
+// widget that is gone, and keeps it hidden for the next row to come. Each widget made
+// anew costs memory that the style sheet's caches never give back (they keep an entry
+// for every line edit of a spin box there has been), so widgets are reused rather
+// than made and deleted at every scroll.
+void AssetGridListWidget::_set_aside_item_widget(QListWidgetItem *row_item) {
+  QWidget *widget = itemWidget(row_item);
+  editorDestroyed(widget);
+  widget->removeEventFilter(this);
+  widget->hide();
+  _spare_item_widgets.emplace_back(widget);
+}
+
 void AssetGridListWidget::_make_item_widgets(int first, int last) {
-  for (int row = std::max(0, first); row <= last && row < count(); ++row) {
-    QListWidgetItem *row_item = item(row);
-    if (itemWidget(row_item) != nullptr)
-      continue;
-    QWidget *widget = _item_widget_maker(row_item);
-    if (_item_widget_size)
-      widget->setFixedSize(*_item_widget_size);
-    setItemWidget(row_item, widget);
-    _made_item_widgets.emplace_back(indexFromItem(row_item));
+  bool made = false;
+  const auto make = [&](int row) {
+    if (row >= 0 && row < count() && itemWidget(item(row)) == nullptr) {
+      _make_item_widget(row);
+      made = true;
+    }
+  };
+  make(0);
+  for (int row = std::max(0, first); row <= last && row < count(); ++row)
+    make(row);
+  make(count() - 1);
+  if (made)
+    _chain_item_widgets_in_row_order();
+}
+
+QWidget *AssetGridListWidget::_make_item_widget(int row) {
+  QListWidgetItem *row_item = item(row);
+  QWidget *reused = nullptr;
+  while (reused == nullptr && !_spare_item_widgets.empty()) {
+    reused = _spare_item_widgets.back();
+    _spare_item_widgets.pop_back();
   }
+  QWidget *widget = _item_widget_maker(row_item, reused);
+  if (_item_widget_size)
+    widget->setFixedSize(*_item_widget_size);
+  setItemWidget(row_item, widget);
+  _made_item_widgets.emplace_back(indexFromItem(row_item));
+  if (QWidget *target = tab_target(widget))
+    target->installEventFilter(this);
+  return widget;
+}
+
+// Widgets join the window's focus chain at its end, in the order they are made: each
+// made widget's Tab target is moved right after the one of the row before it, from
+// the first row's on, which stays where it was made.
+void AssetGridListWidget::_chain_item_widgets_in_row_order() {
+  std::vector<int> rows;
+  for (const QPersistentModelIndex &index : _made_item_widgets)
+    if (index.isValid())
+      rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  QWidget *previous = nullptr;
+  for (int row : rows) {
+    QWidget *widget = itemWidget(item(row));
+    QWidget *target = widget != nullptr ? tab_target(widget) : nullptr;
+    if (target == nullptr)
+      continue;
+    if (previous != nullptr)
+      QWidget::setTabOrder(previous, target);
+    previous = target;
+  }
+}
+
+// The row whose made widget is or holds `widget`; -1 when there is none.
+int AssetGridListWidget::_row_of_item_widget_holding(const QWidget *widget) const {
+  if (widget == nullptr)
+    return -1;
+  for (const QPersistentModelIndex &index : _made_item_widgets) {
+    const QWidget *made = index.isValid() ? indexWidget(index) : nullptr;
+    if (made != nullptr && made->isAncestorOf(widget))
+      return index.row();
+  }
+  return -1;
+}
+
+// Moves the focus from inside a made widget to the next or previous row's, made now
+// when it is missing. False when the focus is in no made widget, or in the last row
+// going on (the first going back), or the row has nothing to focus: Qt's own Tab
+// order goes on from there.
+bool AssetGridListWidget::_focus_neighbour_row(bool next) {
+  const int row = _row_of_item_widget_holding(window()->focusWidget());
+  const int neighbour = next ? row + 1 : row - 1;
+  if (row < 0 || neighbour < 0 || neighbour >= count())
+    return false;
+  QWidget *widget = itemWidget(item(neighbour));
+  if (widget == nullptr) {
+    widget = _make_item_widget(neighbour);
+    _chain_item_widgets_in_row_order();
+  }
+  QWidget *target = tab_target(widget);
+  if (target == nullptr)
+    return false;
+  target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  return true;
 }
 
 void AssetGridListWidget::_press(QMouseEvent *event) {

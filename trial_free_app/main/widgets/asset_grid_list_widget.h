@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 class QRubberBand;
@@ -34,12 +35,23 @@ public:
   void enable_center_rubberband_selection(bool enabled);
 
   // Item widgets made on demand: with a maker, only the rows on screen and a screen's
-  // height above and below it carry an item widget, made by `maker` as a row comes
-  // into that band (by a scroll, a resize or a new layout) and dropped once it has
-  // left it, unless the keyboard focus is inside. Selection lives in the items, so
-  // rows without a widget select as any other. A null maker ends it; the widgets
-  // already made stay.
-  using ItemWidgetMaker = std::function<QWidget *(QListWidgetItem *item)>;
+  // height above and below it, and the first and the last row, carry an item widget,
+  // made by `maker` as a row comes into that band (by a scroll, a resize or a new
+  // layout) and dropped once it has left it, unless it holds the window's focus
+  // widget (also while the window is inactive). A dropped widget is kept hidden and
+  // handed back to the maker as `reused` for the next row that comes into the band:
+  // the maker fills it for that row's item and returns it, and makes a new widget only
+  // when `reused` is null, so scrolling makes no new widgets once the band is full.
+  // Selection lives in the items, so rows without a widget select as any other. A null
+  // maker ends it: the kept widgets are deleted, those on rows stay.
+  //
+  // Tab and Shift+Tab from inside a row's widget go to the next or previous row's,
+  // made if need be, in reading order; the grid scrolls to a widget that Tab or
+  // Shift+Tab gives the focus. The made widgets follow each other in the window's
+  // focus chain in row order, so Tab from the last row and Shift+Tab from the first
+  // leave the grid, and the window's own Tab order enters it at its first row and
+  // Shift+Tab at its last, as when every row has its widget.
+  using ItemWidgetMaker = std::function<QWidget *(QListWidgetItem *item, QWidget *reused)>;
   void set_item_widget_maker(ItemWidgetMaker maker);
   // The fixed size of every widget the maker makes, those made and those to come.
   void set_item_widget_size(QSize size);
@@ -53,6 +65,8 @@ protected:
   void resizeEvent(QResizeEvent *event) override;
   void scrollContentsBy(int dx, int dy) override;
   void updateGeometries() override;
+  bool focusNextPrevChild(bool next) override;
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void _press(QMouseEvent *event);
@@ -74,8 +88,14 @@ private:
   void _stop_rubberband_autoscroll();
   void _reset_rubberband_state();
   std::pair<int, int> _rows_near_screen() const;
+  bool _keeps_item_widget(int row, int first, int last) const;
+  void _set_aside_item_widget(QListWidgetItem *row_item);
   void _drop_item_widgets_outside(int first, int last);
   void _make_item_widgets(int first, int last);
+  QWidget *_make_item_widget(int row);
+  void _chain_item_widgets_in_row_order();
+  int _row_of_item_widget_holding(const QWidget *widget) const;
+  bool _focus_neighbour_row(bool next);
 
   bool _center_rubberband_selection = false;
   std::optional<QPoint> _rubberband_anchor;
@@ -89,6 +109,7 @@ private:
   ItemWidgetMaker _item_widget_maker;
   std::optional<QSize> _item_widget_size;
   std::vector<QPersistentModelIndex> _made_item_widgets;
+  std::vector<QPointer<QWidget>> _spare_item_widgets;
   bool _refreshing_item_widgets = false;
 };
 

@@ -27,16 +27,15 @@ QPixmap waveform_pixmap(const std::filesystem::path &waveform, QSize size,
   return style->standardIcon(QStyle::SP_MediaVolume).pixmap(size);
 }
 
-QDoubleSpinBox *volume_box(const Json &asset, QWidget *card) {
+QDoubleSpinBox *volume_box(QWidget *card) {
   auto *box = new QDoubleSpinBox(card);
   box->setObjectName("SfxCardVolumeSpin");
   box->setButtonSymbols(QAbstractSpinBox::NoButtons);
-  // Range and decimals first, so the stored value is clamped and rounded for display
-  // only; the record keeps what it holds.
+  // Range and decimals before any value, so the stored value is clamped and rounded
+  // for display only; the record keeps what it holds.
   box->setRange(-60.0, 100.0);
   box->setDecimals(1);
   box->setSuffix(" dB");
-  box->setValue(sfx_card_volume(asset));
   box->setAlignment(Qt::AlignCenter);
   let_wheel_pass_unless_focused(box);
   return box;
@@ -60,20 +59,33 @@ SfxCardWidget::SfxCardWidget(const Json &asset, QSize preview_size, const std::f
   preview->setObjectName("SfxCardPreview");
   preview->setFixedSize(preview_size);
   preview->setAlignment(Qt::AlignCenter);
-  preview->setPixmap(waveform_pixmap(waveform, preview_size, read_only_folders, style()));
   layout->addWidget(preview, 0, Qt::AlignHCenter);
 
-  const QString raw_name = sfx_raw_name(asset);
-  auto *name = new QLabel(sfx_display_name(raw_name), this);
+  auto *name = new QLabel(this);
   name->setObjectName("SfxCardName");
-  // Names come from the media files: shown as plain text, never as markup.
+  // Names come from the media files: shown as plain text, never as markup, and never
+  // taken for an interface text by the translation pass.
   name->setTextFormat(Qt::PlainText);
+  name->setProperty("skipUiTranslation", true);
   name->setAlignment(Qt::AlignCenter);
-  name->setToolTip(Qt::mightBeRichText(raw_name) ? Qt::convertFromPlainText(raw_name) : raw_name);
   layout->addWidget(name);
 
-  volume = volume_box(asset, this);
+  volume = volume_box(this);
   layout->addWidget(volume);
+  show_asset(asset, waveform, read_only_folders);
+}
+
+void SfxCardWidget::show_asset(const Json &asset, const std::filesystem::path &waveform,
+                               const std::vector<CanonicalFolder> &read_only_folders) {
+  auto *preview = findChild<QLabel *>("SfxCardPreview", Qt::FindDirectChildrenOnly);
+  preview->setPixmap(waveform_pixmap(waveform, preview->size(), read_only_folders, style()));
+  const QString raw_name = sfx_raw_name(asset);
+  auto *name = findChild<QLabel *>("SfxCardName", Qt::FindDirectChildrenOnly);
+  name->setText(sfx_display_name(raw_name));
+  name->setToolTip(Qt::mightBeRichText(raw_name) ? Qt::convertFromPlainText(raw_name) : raw_name);
+  // Cleared first: a new text drops the line edit's undo history.
+  volume->clear();
+  volume->setValue(sfx_card_volume(asset));
 }
 
 void SfxCardWidget::set_selected(bool selected) {

@@ -28,6 +28,13 @@ public:
   SfxCardWidget(const Json &asset, QSize preview_size, const std::filesystem::path &waveform,
                 const std::vector<CanonicalFolder> &read_only_folders, QWidget *parent);
 
+  // Shows another sound effect in this card, as the constructor shows `asset`: its
+  // waveform, name and volume. The volume box's text starts afresh (no undo of what
+  // was typed for the effect shown before); its valueChanged is emitted when the
+  // volume differs, so callers disconnect the box first.
+  void show_asset(const Json &asset, const std::filesystem::path &waveform,
+                  const std::vector<CanonicalFolder> &read_only_folders);
+
   // Sets the property `selected` and re-polishes the card so the sheet's rules for it
   // apply at once.
   void set_selected(bool selected);

@@ -1,6 +1,7 @@
 // Both asset grids, rebuilt from the store. The rebuild reads no picture whole: a
 // title card's preview is decoded when its cell is first painted, and a sound
-// effect's card is made when its row comes near the screen.
+// effect's card is made (or one that left the screen reused) when its row comes near
+// the screen.
 #include <memory>
 
 #include <QDoubleSpinBox>
@@ -78,17 +79,27 @@ Json sfx_record_for(const Json &store, int row, const std::string &id) {
   return Json::object();
 }
 
-// The card of one sound-effect row, made when the row comes near the screen, with its
-// volume connection and the look of its item's selection.
-SfxCardWidget *sfx_card(MainWindow &window, QListWidgetItem *item, const AssetFolders &folders) {
+// The card of one sound-effect row, as the row comes near the screen: `reused`, a
+// card of a row gone from there, filled for this row, or a new card when there is
+// none; with the volume connection for this row's record and the look of its item's
+// selection.
+QWidget *sfx_card(MainWindow &window, QListWidgetItem *item, QWidget *reused, const AssetFolders &folders) {
   const std::string id = item->data(Qt::UserRole).toString().toStdString();
   const Json record = sfx_record_for(window.store, window.sfx_list->row(item), id);
-  auto *card = new SfxCardWidget(record, SFX_PREVIEW_SIZE, remap_preview_path(record, true, folders.baseline_previews),
-                                 folders.read_only_previews, window.sfx_list);
+  const fs::path waveform = remap_preview_path(record, true, folders.baseline_previews);
+  auto *card = qobject_cast<SfxCardWidget *>(reused);
+  if (card != nullptr) {
+    // The connection made for the record the card showed before goes first: showing
+    // this record changes nothing in the store.
+    QObject::disconnect(card->volume, &QDoubleSpinBox::valueChanged, &window, nullptr);
+    card->show_asset(record, waveform, folders.read_only_previews);
+  } else {
+    card = new SfxCardWidget(record, SFX_PREVIEW_SIZE, waveform, folders.read_only_previews, window.sfx_list);
+  }
   QObject::connect(card->volume, &QDoubleSpinBox::valueChanged, &window,
                    [&window, id](double volume) { guarded([&] { window.update_sfx_volume(id, volume); }); });
-  if (item->isSelected())
-    card->set_selected(true);
+  if (card->property("selected").toBool() != item->isSelected())
+    card->set_selected(item->isSelected());
   return card;
 }
 
@@ -115,7 +126,8 @@ void MainWindow::_load_baseline_assets() {
     item->setSizeHint(SFX_ITEM_SIZE);
     sfx_list->addItem(item);
   }
-  sfx_list->set_item_widget_maker([this, folders](QListWidgetItem *item) { return sfx_card(*this, item, *folders); });
+  sfx_list->set_item_widget_maker(
+      [this, folders](QListWidgetItem *item, QWidget *reused) { return sfx_card(*this, item, reused, *folders); });
   sfx_list->refresh_item_widgets();
   if (changed)
     save_local_store(store);
