@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
 
 namespace nimbrel::bench {
 
@@ -33,6 +34,16 @@ bool succeeded_or_skip(benchmark::State &state, const ChildRun &run, const std::
                                           : what + " was killed by a signal";
   state.SkipWithError(reason.c_str());
   return false;
+}
+
+std::map<std::string, double> read_results(const std::string &path) {
+  std::map<std::string, double> results;
+  std::ifstream file(path);
+  std::string name;
+  double value = 0;
+  while (file >> name >> value)
+    results[name] = value;
+  return results;
 }
 
 } // namespace nimbrel::bench

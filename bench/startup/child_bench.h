@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,8 @@ const SeededDataFolder *seeded_folder_or_skip(benchmark::State &state, int cards
 
 // Whether `run` of `what` succeeded; else the benchmark is skipped with the reason.
 bool succeeded_or_skip(benchmark::State &state, const ChildRun &run, const std::string &what, double timeout_seconds);
+
+// The "<name> <number>" lines that a runner program wrote to `path`, by name.
+std::map<std::string, double> read_results(const std::string &path);
 
 } // namespace nimbrel::bench

@@ -8,8 +8,6 @@
 // repetition; every counter reported as min, median and max. The store is put back
 // as seeded after each child.
 #include <cstdio>
-#include <fstream>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -18,16 +16,6 @@
 
 namespace nimbrel::bench {
 namespace {
-
-std::map<std::string, double> read_results(const std::string &path) {
-  std::map<std::string, double> results;
-  std::ifstream file(path);
-  std::string name;
-  double value = 0;
-  while (file >> name >> value)
-    results[name] = value;
-  return results;
-}
 
 void BM_RebuildAfterRemoval(benchmark::State &state) {
   const int count = static_cast<int>(state.range(0));

@@ -9,8 +9,6 @@
 // that stays flat while the resident set grows is the allocator's own, not a leak.
 // MB of 10^6 bytes. One child per repetition; every counter reported as min, median
 // and max. Linux (the figures come from /proc).
-#include <fstream>
-#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -21,16 +19,6 @@ namespace nimbrel::bench {
 namespace {
 
 constexpr int PASSES = 20;
-
-std::map<std::string, double> read_results(const std::string &path) {
-  std::map<std::string, double> results;
-  std::ifstream file(path);
-  std::string name;
-  double value = 0;
-  while (file >> name >> value)
-    results[name] = value;
-  return results;
-}
 
 void BM_ScrollMemory(benchmark::State &state) {
   const int count = static_cast<int>(state.range(0));
