@@ -10,10 +10,12 @@ namespace nimbrel {
 namespace fs = std::filesystem;
 namespace {
 
+#ifdef NIMBREL_TEST_SEAMS
 TemporaryTokenSource &token_source() {
   static TemporaryTokenSource source;
   return source;
 }
+#endif
 
 std::string random_token() {
   char token[TEMPORARY_TOKEN_LENGTH + 1];
@@ -28,10 +30,12 @@ bool ends_with(std::string_view text, std::string_view end) {
 
 } // namespace
 
-std::string temporary_token(int attempt) {
+std::string temporary_token([[maybe_unused]] int attempt) {
+#ifdef NIMBREL_TEST_SEAMS
   if (const TemporaryTokenSource &source = token_source())
     if (std::optional<std::string> chosen = source(attempt))
       return std::move(*chosen);
+#endif
   return random_token();
 }
 
@@ -61,6 +65,8 @@ std::optional<std::string_view> temporary_target_name(std::string_view name, std
   return target;
 }
 
+#ifdef NIMBREL_TEST_SEAMS
 void set_temporary_token_source(TemporaryTokenSource source) { token_source() = std::move(source); }
+#endif
 
 } // namespace nimbrel

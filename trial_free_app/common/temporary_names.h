@@ -33,14 +33,18 @@ std::filesystem::path temporary_path(const std::filesystem::path &target, std::s
 std::optional<std::string_view> temporary_target_name(std::string_view name,
                                                       std::string_view suffix = TEMPORARY_SUFFIX);
 
+#ifdef NIMBREL_TEST_SEAMS
+// Only in a build that builds the tests (a release build has none of this): tokens
+// for the tests, which put something in a temporary file's way.
+
 // Gives the token for an attempt, or nullopt for a random one.
 using TemporaryTokenSource = std::function<std::optional<std::string>(int attempt)>;
 
-// For tests, which put something in a temporary file's way: tokens come from
-// `source` until it is reset with an empty one. Every copy of this code (each shared
-// library links its own) keeps its own source, which only code in the process can
-// set: the shared libraries export a setter of their copy for the tests. The program
-// never sets one.
+// Tokens come from `source` until it is reset with an empty one. Every copy of this
+// code (each shared library links its own) keeps its own source, which only code in
+// the process can set: the shared libraries export a setter of their copy for the
+// tests. The program never sets one.
 void set_temporary_token_source(TemporaryTokenSource source);
+#endif
 
 } // namespace nimbrel

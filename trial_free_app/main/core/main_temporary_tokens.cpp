@@ -2,8 +2,10 @@
 
 #include <utility>
 
+#ifdef NIMBREL_TEST_SEAMS
 namespace nimbrel {
 
 void set_main_temporary_token_source(TemporaryTokenSource source) { set_temporary_token_source(std::move(source)); }
 
 } // namespace nimbrel
+#endif
