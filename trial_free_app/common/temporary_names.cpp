@@ -6,6 +6,8 @@
 
 #include <QRandomGenerator>
 
+#include "trial_free_app/common/values.h"
+
 namespace nimbrel {
 namespace fs = std::filesystem;
 namespace {
@@ -22,10 +24,6 @@ std::string random_token() {
   std::snprintf(token, sizeof token, "%016llx",
                 static_cast<unsigned long long>(QRandomGenerator::system()->generate64()));
   return token;
-}
-
-bool ends_with(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 } // namespace

@@ -119,6 +119,12 @@ std::string lower_ascii(std::string_view text) {
   return lowered;
 }
 
+bool starts_with(std::string_view text, std::string_view part) { return text.substr(0, part.size()) == part; }
+
+bool ends_with(std::string_view text, std::string_view part) {
+  return text.size() >= part.size() && text.substr(text.size() - part.size()) == part;
+}
+
 std::optional<int64_t> parse_whole_decimal(std::string_view text) {
   const std::string digits(trimmed(text));
   if (!is_signed_digits(digits))

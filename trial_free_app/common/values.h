@@ -25,6 +25,9 @@ inline std::string text_form(const Json &value) { return text_form(&value); }
 // Leading and trailing ASCII white space removed.
 std::string_view trimmed(std::string_view text);
 std::string lower_ascii(std::string_view text);
+// Whether `text` begins, or ends, with `part` (as C++20's string_view members).
+bool starts_with(std::string_view text, std::string_view part);
+bool ends_with(std::string_view text, std::string_view part);
 
 // An optionally signed whole decimal number with white space around it ("  -7 ").
 // Saturates instead of overflowing.

@@ -7,6 +7,7 @@
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/temporary_names.h"
+#include "trial_free_app/common/values.h"
 
 namespace nimbrel {
 namespace fs = std::filesystem;
@@ -37,8 +38,7 @@ std::string claimed_result_name(const std::string &result_name, int64_t process_
 bool is_claimed_result_name(const std::string &name, const std::string &result_name) {
   const std::string prefix = result_name + ".";
   const std::string_view suffix = CLAIMED_SUFFIX;
-  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
-      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+  if (name.size() <= prefix.size() + suffix.size() || !starts_with(name, prefix) || !ends_with(name, suffix))
     return false;
   const std::string_view ids = // "<process id>.<request id>"
       std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size());

@@ -2,6 +2,7 @@
 
 #include "trial_free_app/common/leftover_files.h"
 #include "trial_free_app/common/temporary_names.h"
+#include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/audio_cache_token.h"
 #include "trial_free_app/main/store/ffmpeg_output.h"
@@ -31,8 +32,7 @@ bool is_prepared_audio_leftover(const std::string &name) {
 // `<name>.png.<token>.tmp`.
 bool is_thumbnail_leftover(const std::string &name) {
   const auto target = temporary_target_name(name);
-  const std::string_view png = ".png";
-  return target && target->size() > png.size() && target->substr(target->size() - png.size()) == png;
+  return target && target->size() > 4 && ends_with(*target, ".png");
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/leftover_files.h"
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/core/event_text.h"
 #include "trial_free_app/main/core/runtime_event_log.h"
@@ -148,14 +150,14 @@ void record_main_failure(const fs::path &main_file, const std::exception &error)
 // "<main name>.broken-<...>.<token>.tmp" (the copy kept aside while it is written).
 bool is_store_temp_name(const std::string &name, const std::string &main_name, const std::string &copy_name) {
   const std::string suffix = TEMPORARY_SUFFIX;
-  if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+  if (name.size() <= suffix.size() || !ends_with(name, suffix))
     return false;
   const std::string stem = name.substr(0, name.size() - suffix.size());
   const size_t dot = stem.rfind('.');
   if (dot == std::string::npos || dot + 1 == stem.size())
     return false;
   const std::string target = stem.substr(0, dot);
-  return target == main_name || target == copy_name || target.rfind(main_name + ".broken-", 0) == 0;
+  return target == main_name || target == copy_name || starts_with(target, main_name + ".broken-");
 }
 
 // Temporary files of the store that a killed run left behind. The program holds the
@@ -165,14 +167,8 @@ void remove_leftover_temp_files(const fs::path &main_file) noexcept {
   try {
     const std::string main_name = path_to_text(main_file.filename());
     const std::string copy_name = path_to_text(last_good_store_path(main_file).filename());
-    std::error_code error;
-    for (fs::directory_iterator it(main_file.parent_path(), error), end; !error && it != end; it.increment(error)) {
-      std::error_code ignored;
-      if (!it->is_regular_file(ignored) || it->is_symlink(ignored))
-        continue;
-      if (is_store_temp_name(path_to_text(it->path().filename()), main_name, copy_name))
-        fs::remove(it->path(), ignored);
-    }
+    remove_leftover_files(main_file.parent_path(),
+                          [&](const std::string &name) { return is_store_temp_name(name, main_name, copy_name); });
   } catch (...) {
   }
 }
