@@ -45,12 +45,15 @@ void remove_file_entry(const fs::path &path) {
 #endif
 }
 
+// The name is looked at first: most entries of a folder are not leftovers, and their
+// names cost no call to the system.
 bool is_leftover_entry(const fs::directory_entry &entry, const LeftoverNameMatcher &is_leftover,
                        std::chrono::seconds minimum_age) {
+  if (!is_leftover(path_to_text(entry.path().filename())))
+    return false;
   std::error_code error;
   const fs::file_status status = entry.symlink_status(error);
-  return !error && fs::is_regular_file(status) && is_leftover(path_to_text(entry.path().filename())) &&
-         is_old_enough(entry, minimum_age);
+  return !error && fs::is_regular_file(status) && is_old_enough(entry, minimum_age);
 }
 
 template <typename Iterator>
