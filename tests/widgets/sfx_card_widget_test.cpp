@@ -179,6 +179,7 @@ TEST(SfxCard, WaveformIsFittedOrReplacedByTheVolumeIcon) {
 // A card shown again for another effect, as the grid reuses its cards: that effect's
 // picture, name and volume, and nothing typed for the one shown before to undo.
 TEST(SfxCard, ShowingAnotherEffectReplacesWhatTheCardShowed) {
+  IsolatedFolders folders; // the fitted picture's thumbnail goes to the data folder
   TempDir folder;
   QImage waveform(320, 96, QImage::Format_RGB32);
   waveform.fill(Qt::darkGreen);
@@ -204,7 +205,9 @@ TEST(SfxCard, ShowingAnotherEffectReplacesWhatTheCardShowed) {
   EXPECT_EQ(card->volume->text(), "-8.0 dB");
   EXPECT_FALSE(edit->isUndoAvailable());
   card->show_asset(Json{{"name", "Hit.wav"}}, {}, {});
-  EXPECT_FALSE(preview_label(*card)->pixmap().isNull()) << "the volume icon, as for a card made without a picture";
+  SfxCardWidget without_picture(Json{{"name", "Hit.wav"}}, QSize(66, 22));
+  EXPECT_EQ(preview_label(*card)->pixmap().toImage(), preview_label(without_picture)->pixmap().toImage())
+      << "the volume icon, as for a card made without a picture";
 }
 
 // The sheet's selected look shows as soon as the property changes, and goes again.
