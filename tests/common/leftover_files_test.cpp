@@ -74,7 +74,6 @@ TEST_F(LeftoverFiles, AMissingFolderOrOneWhoseNameIsNotUtf8IsNoError) {
   testing::write_text_file(odd / "\xff.json.0123456789abcdef.tmp", "not ours");
   remove_leftover_files(odd, is_ours, {}, FolderDepth::tree);
   EXPECT_EQ(testing::folder_entries(odd), (Names{"\xff.json.0123456789abcdef.tmp"}));
-  fs::remove_all(odd); // a name the temporary folder's own clean-up cannot remove
 }
 
 } // namespace

@@ -98,7 +98,6 @@ TEST(DataFolderLock, AFolderNameThatIsNotUtf8HoldsItsLock) {
     EXPECT_THROW(second.take(folder), DataFolderInUseError);
   }
   EXPECT_FALSE(stands(lock_in(folder)));
-  fs::remove_all(folder); // the temporary folder's own clean-up goes by text and would miss it
 }
 
 // What stands at the lock's name and is no file is refused as it is: neither opened

@@ -395,7 +395,6 @@ TEST_F(PackagedTree, AFolderNameThatIsNotUtf8HoldsTheLogAndThePicture) {
   EXPECT_EQ(testing::logged_events(app).front()["executable"], shown + "/Ostrand");
   EXPECT_EQ(logged_payload(app, "portable_data_ready")["data_dir"], shown);
   EXPECT_EQ(QImage::fromData(QByteArray::fromStdString(testing::read_text_file(picture))).size(), QSize(520, 720));
-  fs::remove_all(app); // the temporary folder's own clean-up goes by text and would miss it
 }
 
 // The run paths of a binary, as readelf shows them ("[a:b]"), in order.

@@ -259,7 +259,6 @@ TEST(ThumbnailsInAFolderNamedInNoEncoding, AreKeptAndReadBack) {
     EXPECT_EQ(fitted_picture(picture, CELL, {}), first);
     EXPECT_EQ(file_identity(thumbnail)->text(), written->text()) << "read back, not made again";
   }
-  fs::remove_all(data); // a name the temporary folder's own clean-up cannot remove
 }
 #endif
 

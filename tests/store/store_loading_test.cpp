@@ -129,7 +129,6 @@ TEST(StoreLoading, FallsBackAndRestoresInADataFolderWhoseNameIsNotUtf8) {
     EXPECT_EQ(load_local_store()["sfx"][0]["id"], "kept");
     EXPECT_EQ(read_text_file(main_file), LAST_GOOD_TEXT);
   }
-  fs::remove_all(data); // a name the temporary folder's own clean-up cannot remove
 }
 
 // The data folder's lock tells that no other run is writing: every temporary file of

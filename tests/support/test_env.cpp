@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 
 namespace nimbrel::testing {
 namespace fs = std::filesystem;
@@ -30,6 +31,13 @@ ScopedEnv::ScopedEnv(const char *name, std::optional<std::string> value) : name_
 ScopedEnv::~ScopedEnv() { assign(name_, previous_); }
 
 TempDir::TempDir() : dir_(QDir::tempPath() + "/nimbrel-test-XXXXXX") {}
+
+// QTemporaryDir removes by text, which misses a name whose bytes are not UTF-8;
+// std::filesystem goes by the bytes themselves.
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path(), ignored);
+}
 
 fs::path TempDir::path() const { return fs::path(dir_.path().toStdString()); }
 

@@ -23,10 +23,14 @@ private:
   std::optional<std::string> previous_;
 };
 
-// A fresh temporary folder, removed with its content afterwards.
+// A fresh temporary folder, removed with its content afterwards, names that are not
+// UTF-8 included.
 class TempDir {
 public:
   TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
   std::filesystem::path path() const;
   std::filesystem::path operator/(const std::string &name) const { return path() / name; }
 

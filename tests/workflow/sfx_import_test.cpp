@@ -216,7 +216,6 @@ TEST_F(SfxImport, DataFolderWhoseNameIsNotUtf8FailsWithoutPoisoningTheStore) {
   EXPECT_EQ(store["sfx"], Json::array()) << "the record the store file cannot hold stays out";
   store["insert_video_track"] = 3;
   EXPECT_NO_THROW(save_local_store(store)) << "later saves still work";
-  fs::remove_all(local_data_dir()); // a name the temporary folder's own clean-up cannot remove
 }
 
 } // namespace
