@@ -1,13 +1,18 @@
 // The data folder's lock between real processes: the built program, started and
 // killed, and a helper that holds the lock file the way a running program does.
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
 
 #include "tests/support/logged_events.h"
 #include "tests/support/program_runs.h"
@@ -45,6 +50,22 @@ protected:
                                 environment());
   }
 
+  // How long a start takes, on this machine, to make its lock file, in microseconds.
+  int microseconds_to_the_lock() const {
+    QProcess child;
+    start(child);
+    EXPECT_TRUE(child.waitForStarted(30000));
+    QElapsedTimer clock;
+    clock.start();
+    while (!stands(lock()) && clock.elapsed() < 30000)
+      QThread::usleep(200);
+    const int taken = static_cast<int>(clock.nsecsElapsed() / 1000);
+    child.kill();
+    child.waitForFinished(30000);
+    fs::remove(lock());
+    return taken;
+  }
+
   // A start that works: status 0, its picture saved, and no lock file once it has ended.
   void expect_a_start_that_works() const {
     fs::remove(picture());
@@ -76,17 +97,15 @@ protected:
 };
 
 TEST_F(DataFolderLockProcess, ALockFileThatNoProgramHoldsIsTakenOverWhateverItHolds) {
-  const auto three_days_ago = fs::file_time_type::clock::now() - std::chrono::hours(72);
-  const std::vector<std::tuple<std::string, std::string, bool>> leftovers = {
-      {"empty", "", false},
-      {"empty, three days old", "", true},
-      {"garbled", "\xff\xfe garbled\n\n", false},
-      {"a dead owner's", "2147483646\nOstrand\nhost\n", true}};
-  for (const auto &[name, bytes, old] : leftovers) {
+  constexpr std::chrono::minutes fresh{0}, three_days{72 * 60};
+  const std::vector<std::tuple<std::string, std::string, std::chrono::minutes>> leftovers = {
+      {"empty", "", fresh},
+      {"empty, three days old", "", three_days},
+      {"garbled", "\xff\xfe garbled\n\n", fresh},
+      {"a dead owner's", "2147483646\nOstrand\nhost\n", three_days}};
+  for (const auto &[name, bytes, age] : leftovers) {
     SCOPED_TRACE(name);
-    testing::write_text_file(lock(), bytes);
-    if (old)
-      fs::last_write_time(lock(), three_days_ago);
+    testing::write_aged_file(lock(), bytes, age);
     expect_a_start_that_works();
   }
 }
@@ -113,14 +132,17 @@ TEST_F(DataFolderLockProcess, ALiveHolderRefusesTheNextStartWhateverItsFileHolds
 }
 
 // A kill can land anywhere in the start: before the lock file is made, between making
-// and locking it, before its owner is written, or after.
+// and locking it, before its owner is written, or after. The kills spread over twice
+// the time a start takes to make its lock here, so that a slow machine (a sanitized
+// build) spreads them as widely around that moment as a fast one.
 TEST_F(DataFolderLockProcess, StartsKilledInTheirFirstMillisecondsNeverLeaveALockThatRefusesTheNext) {
+  const int spread = std::max(20000, 2 * microseconds_to_the_lock());
   int left_behind = 0;
   for (int kill = 1; kill <= 300; ++kill) {
     QProcess child;
     start(child);
     ASSERT_TRUE(child.waitForStarted(30000));
-    QThread::usleep(QRandomGenerator::global()->bounded(20000));
+    QThread::usleep(QRandomGenerator::global()->bounded(spread));
     child.kill();
     ASSERT_TRUE(child.waitForFinished(30000));
     left_behind += stands(lock());
@@ -160,6 +182,17 @@ TEST_F(DataFolderLockProcess, SomethingOtherThanAFileAtTheLockNameEndsTheStartWi
   }
 }
 
+// The errno of making `path` here (EACCES for sysfs, EROFS where it is mounted read
+// only), or 0 when it can be made after all.
+int reason_a_file_cannot_be_made(const fs::path &path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0)
+    return errno;
+  ::close(fd);
+  ::unlink(path.c_str());
+  return 0;
+}
+
 // A data folder name that leaves no room for the lock file's name.
 fs::path folder_too_long_for_its_lock(const fs::path &base) {
   fs::path folder = base;
@@ -179,9 +212,10 @@ TEST_F(DataFolderLockProcess, ALockFileThatCannotBeMadeShowsTheSystemsReason) {
   std::vector<Case> cases = {{"a file where the data folder goes", file, file, std::errc::not_a_directory}};
   const fs::path long_folder = folder_too_long_for_its_lock(dir.path());
   cases.push_back({"a name too long", long_folder, long_folder / DATA_FOLDER_LOCK_NAME, std::errc::filename_too_long});
-  if (fs::is_directory("/sys/kernel")) // a folder that not even root can write in
-    cases.push_back({"a folder nobody can write", "/sys/kernel", fs::path("/sys/kernel") / DATA_FOLDER_LOCK_NAME,
-                     std::errc::permission_denied});
+  const fs::path unwritable = "/sys/kernel"; // a folder that not even root can write in
+  if (const int refused = reason_a_file_cannot_be_made(unwritable / DATA_FOLDER_LOCK_NAME))
+    cases.push_back(
+        {"a folder nobody can write", unwritable, unwritable / DATA_FOLDER_LOCK_NAME, static_cast<std::errc>(refused)});
   for (const Case &each : cases) {
     SCOPED_TRACE(each.name);
     const Finished finished =

@@ -140,11 +140,6 @@ void plant(const fs::path &path, bool fifo, const fs::path &outside) {
     fs::create_symlink(outside, path);
 }
 
-// The name of the temporary files of `target` in a start of the chosen tokens' launcher.
-fs::path chosen_temporary_name(const fs::path &target) {
-  return temporary_path(target, testing::CHOSEN_TEMPORARY_TOKEN);
-}
-
 // What stands at the event log and at every temporary name of the start never holds
 // the start nor is written through: the start finishes and the planted links' target
 // keeps its bytes. The launcher gives every temporary name one chosen token, so that
@@ -157,9 +152,9 @@ TEST(Ostrand, FifosAndLinksAtTheNamesItWritesNeverHoldOrRedirectTheStart) {
     testing::write_text_file(outside, "outside");
     testing::write_text_file(data / "trial_assets.last_good.json", R"({"cards": [], "sfx": []})");
     for (const fs::path &name :
-         {log / "Tessora_trial_test.log", chosen_temporary_name(log / "Tessora_trial_LATEST_RESULT.json"),
-          chosen_temporary_name(data / "trial_assets.json"),
-          chosen_temporary_name(data / "trial_assets.last_good.json")})
+         {log / "Tessora_trial_test.log", testing::TemporaryTokens::of(log / "Tessora_trial_LATEST_RESULT.json"),
+          testing::TemporaryTokens::of(data / "trial_assets.json"),
+          testing::TemporaryTokens::of(data / "trial_assets.last_good.json")})
       plant(name, fifo, outside);
 
     const Finished run =
@@ -170,8 +165,8 @@ TEST(Ostrand, FifosAndLinksAtTheNamesItWritesNeverHoldOrRedirectTheStart) {
     EXPECT_EQ(picture_size(dir / "shot.png"), QSize(520, 720));
     EXPECT_EQ(testing::read_text_file(outside), "outside");
     EXPECT_FALSE(fs::exists(data / "trial_assets.json")) << "its temporary name was taken";
-    for (const fs::path &name : {chosen_temporary_name(log / "Tessora_trial_LATEST_RESULT.json"),
-                                 chosen_temporary_name(data / "trial_assets.json")})
+    for (const fs::path &name : {testing::TemporaryTokens::of(log / "Tessora_trial_LATEST_RESULT.json"),
+                                 testing::TemporaryTokens::of(data / "trial_assets.json")})
       EXPECT_TRUE(fifo ? fs::is_fifo(name) : fs::is_symlink(name)) << name;
   }
 }

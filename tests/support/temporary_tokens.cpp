@@ -26,8 +26,4 @@ TemporaryTokens::TemporaryTokens(TokenUse use) { set_every_copy(chosen_token_sou
 
 TemporaryTokens::~TemporaryTokens() { set_every_copy(nullptr); }
 
-std::filesystem::path TemporaryTokens::of(const std::filesystem::path &target, std::string_view suffix) {
-  return temporary_path(target, CHOSEN_TEMPORARY_TOKEN, suffix);
-}
-
 } // namespace nimbrel::testing

@@ -27,8 +27,11 @@ public:
   TemporaryTokens(const TemporaryTokens &) = delete;
   TemporaryTokens &operator=(const TemporaryTokens &) = delete;
 
-  // The chosen name of the temporary files of `target`.
-  static std::filesystem::path of(const std::filesystem::path &target, std::string_view suffix = TEMPORARY_SUFFIX);
+  // The chosen name of the temporary files of `target` (inline, so that a test program
+  // that only plants at the name, such as one of a child process, needs no guard).
+  static std::filesystem::path of(const std::filesystem::path &target, std::string_view suffix = TEMPORARY_SUFFIX) {
+    return temporary_path(target, CHOSEN_TEMPORARY_TOKEN, suffix);
+  }
 };
 
 } // namespace nimbrel::testing

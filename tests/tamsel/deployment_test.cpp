@@ -158,7 +158,7 @@ TEST_F(DeploymentTest, RemovesTheScriptsOldTemporaryFilesThatAKilledStartLeft) {
   using std::chrono::minutes;
   const std::string token = "0123456789abcdef";
   const fs::path outside = sources / "outside.txt";
-  testing::write_text_file(outside, "outside");
+  testing::write_aged_file(outside, "outside", minutes(11)); // so that only its being a link keeps the link
   for (const char *name : BACKEND_FILE_NAMES)
     testing::write_aged_file(target() / (name + ("." + token + ".tessora_trial_tmp")), "left over", minutes(11));
   const std::vector<std::string> kept = {

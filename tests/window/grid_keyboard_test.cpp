@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/store/store_test_support.h"
 #include "tests/window/window_test_support.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/widgets/sfx_card_widget.h"
@@ -90,8 +91,7 @@ protected:
   }
 
   testing::WindowFixtureFolders fixture;
-  testing::TempDir no_tools;
-  testing::ScopedEnv path{"PATH", no_tools.path().string()}; // no ffmpeg: no waveform
+  testing::NoFfmpeg no_ffmpeg; // no waveform
   std::optional<MainWindow> window;
 };
 
