@@ -152,13 +152,19 @@ TEST(SfxCard, VolumeBoxSettings) {
   EXPECT_EQ(card.property("selected"), QVariant(false));
 }
 
+// A 320 x 96 waveform picture in `folder`, as ffmpeg makes them.
+std::filesystem::path waveform_file(const TempDir &folder) {
+  QImage waveform(320, 96, QImage::Format_RGB32);
+  waveform.fill(Qt::darkGreen);
+  const std::filesystem::path path = folder / "wave.png";
+  EXPECT_TRUE(waveform.save(path_to_qstring(path)));
+  return path;
+}
+
 TEST(SfxCard, WaveformIsFittedOrReplacedByTheVolumeIcon) {
   IsolatedFolders folders; // the fitted picture's thumbnail goes to the data folder
   TempDir folder;
-  QImage waveform(320, 96, QImage::Format_RGB32);
-  waveform.fill(Qt::darkGreen);
-  const auto path = folder / "wave.png";
-  ASSERT_TRUE(waveform.save(path_to_qstring(path)));
+  const auto path = waveform_file(folder);
 
   SfxCardWidget with_picture(Json{{"waveform_preview_path", path.string()}}, QSize(66, 22));
   QLabel *preview = preview_label(with_picture);
@@ -181,10 +187,7 @@ TEST(SfxCard, WaveformIsFittedOrReplacedByTheVolumeIcon) {
 TEST(SfxCard, ShowingAnotherEffectReplacesWhatTheCardShowed) {
   IsolatedFolders folders; // the fitted picture's thumbnail goes to the data folder
   TempDir folder;
-  QImage waveform(320, 96, QImage::Format_RGB32);
-  waveform.fill(Qt::darkGreen);
-  const auto path = folder / "wave.png";
-  ASSERT_TRUE(waveform.save(path_to_qstring(path)));
+  const auto path = waveform_file(folder);
   QWidget host;
   auto *card = new SfxCardWidget(Json{{"name", "Door Slam 03.wav"}, {"volume_db", -6.0}}, QSize(66, 22), &host);
   show_and_wait(&host);
