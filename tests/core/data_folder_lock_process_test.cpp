@@ -9,15 +9,20 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/logged_events.h"
 #include "tests/support/program_runs.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/platform.h"
+#include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/data_folder_lock.h"
 
 namespace nimbrel {
@@ -29,6 +34,36 @@ using Names = std::vector<std::string>;
 
 bool stands(const fs::path &path) { return fs::exists(fs::symlink_status(path)); }
 
+// Another user than the one the tests run as.
+struct User {
+  uid_t uid;
+  gid_t gid;
+};
+
+// The user "nobody", when the tests run as root and so can start a program as another
+// user.
+std::optional<User> another_user() {
+  const passwd *entry = ::getpwnam("nobody");
+  if (::geteuid() != 0 || entry == nullptr)
+    return std::nullopt;
+  return User{entry->pw_uid, entry->pw_gid};
+}
+
+// Gives `folder` and all it holds to `user`.
+void hand_over(const fs::path &folder, const User &user) {
+  ASSERT_EQ(::lchown(folder.c_str(), user.uid, user.gid), 0) << folder;
+  for (const auto &entry : fs::recursive_directory_iterator(folder))
+    ASSERT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
+}
+
+// How a start is made: on a file system with locks or without (the start's flock then
+// always fails, as on a share without its lock service), as this test's user or
+// another.
+struct How {
+  bool without_file_locks = false;
+  std::optional<User> user;
+};
+
 // Starts of the built program in screenshot mode on a data folder of its own.
 class DataFolderLockProcess : public ::testing::Test {
 protected:
@@ -36,18 +71,34 @@ protected:
   fs::path lock() const { return data() / DATA_FOLDER_LOCK_NAME; }
   fs::path picture() const { return dir / "shot.png"; }
 
-  testing::Environment environment() const {
-    return {{"TESSORA_TRIAL_DATA_DIR", path_to_qstring(data())},
-            {"TESSORA_TRIAL_TEST_DIR", path_to_qstring(dir / "log")},
-            {"HOME", path_to_qstring(dir / "home")}};
+  testing::Environment environment(const How &how) const {
+    testing::Environment variables = {{"TESSORA_TRIAL_DATA_DIR", path_to_qstring(data())},
+                                      {"TESSORA_TRIAL_TEST_DIR", path_to_qstring(dir / "log")},
+                                      {"HOME", path_to_qstring(dir / "home")}};
+    if (how.without_file_locks) {
+      variables.push_back({"LD_PRELOAD", NIMBREL_NO_FILE_LOCKS_PATH});
+      // A sanitized build's runtime would otherwise refuse a library loaded before it.
+      variables.push_back({"ASAN_OPTIONS", qEnvironmentVariable("ASAN_OPTIONS") + ":verify_asan_link_order=0"});
+    }
+    return variables;
   }
-  void start(QProcess &process) const {
-    testing::start_program(process, NIMBREL_OSTRAND_PATH, {"--render-ui", path_to_qstring(picture())}, dir.path(),
-                           environment());
+  // In screenshot mode unless `arguments` are given.
+  void start(QProcess &process, const How &how = {}, const std::optional<QStringList> &arguments = {}) const {
+    if (const std::optional<User> user = how.user)
+      process.setChildProcessModifier([user] {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0)
+          ::_exit(126);
+      });
+    testing::start_program(process, NIMBREL_OSTRAND_PATH,
+                           arguments.value_or(QStringList{"--render-ui", path_to_qstring(picture())}), dir.path(),
+                           environment(how));
   }
-  Finished run() const {
-    return testing::run_program(NIMBREL_OSTRAND_PATH, {"--render-ui", path_to_qstring(picture())}, dir.path(),
-                                environment());
+  Finished run(const How &how = {}) const {
+    QProcess process;
+    start(process, how);
+    EXPECT_TRUE(process.waitForFinished(60000));
+    return {process.exitStatus() == QProcess::NormalExit, process.exitCode(),
+            process.readAllStandardError().toStdString()};
   }
 
   // How long a start takes, on this machine, to make its lock file, in microseconds.
@@ -67,9 +118,9 @@ protected:
   }
 
   // A start that works: status 0, its picture saved, and no lock file once it has ended.
-  void expect_a_start_that_works() const {
+  void expect_a_start_that_works(const How &how = {}) const {
     fs::remove(picture());
-    const Finished finished = run();
+    const Finished finished = run(how);
     EXPECT_TRUE(finished.exited_normally);
     EXPECT_EQ(finished.status, 0) << finished.error_output;
     EXPECT_EQ(QImage(path_to_qstring(picture())).size(), QSize(520, 720));
@@ -78,10 +129,10 @@ protected:
 
   // A start that ends with status 1 and the box `title` + `text` on standard error,
   // having written nothing into the data folder.
-  void expect_a_refused_start(const std::string &title, const std::string &text) const {
+  void expect_a_refused_start(const std::string &title, const std::string &text, const How &how = {}) const {
     fs::remove(picture());
     const Names entries = testing::folder_entries(data());
-    const Finished finished = run();
+    const Finished finished = run(how);
     EXPECT_TRUE(finished.exited_normally);
     EXPECT_EQ(finished.status, 1) << finished.error_output;
     EXPECT_NE(finished.error_output.find(title + "\n" + text + "\n"), std::string::npos) << finished.error_output;
@@ -89,9 +140,8 @@ protected:
     EXPECT_FALSE(stands(picture()));
   }
 
-  void expect_in_use() const {
-    expect_a_refused_start("Nimbrel Free 已在執行", "Nimbrel Free 已在執行\n\n資料位置：" + path_to_text(data()));
-  }
+  std::string in_use_text() const { return "Nimbrel Free 已在執行\n\n資料位置：" + path_to_text(data()); }
+  void expect_in_use(const How &how = {}) const { expect_a_refused_start("Nimbrel Free 已在執行", in_use_text(), how); }
 
   TempDir dir;
 };
@@ -229,6 +279,125 @@ TEST_F(DataFolderLockProcess, ALockFileThatCannotBeMadeShowsTheSystemsReason) {
               std::string::npos)
         << finished.error_output;
     EXPECT_NE(finished.error_output.find("\n\n錯誤：" + reason + "\n"), std::string::npos) << finished.error_output;
+  }
+}
+
+// A start that cannot see the owner of a lock file it cannot open for writing still
+// takes a free one: it is replaced by a new file.
+TEST_F(DataFolderLockProcess, AFreeLockFileWithASecondNameIsReplacedAndTheOtherNameKeepsItsBytes) {
+  const fs::path notes = dir / "notes.txt";
+  testing::write_text_file(notes, "my notes\n");
+  fs::create_directories(data());
+  fs::create_hard_link(notes, lock());
+  expect_a_start_that_works();
+  EXPECT_EQ(testing::read_text_file(notes), "my notes\n");
+  EXPECT_EQ(fs::hard_link_count(notes), 1u);
+}
+
+// Left by a run under sudo, by another user's copy on a shared folder, or made read
+// only: the user cannot write the file, but the folder lets its name be replaced.
+TEST_F(DataFolderLockProcess, ALockFileTheUserCannotWriteIsTakenOverWhenFreeAndRefusesWhenHeld) {
+  const std::optional<User> user = another_user();
+  if (!user)
+    GTEST_SKIP() << "starting a program as another user needs root";
+  const std::string dead_owner = "2147483646\nOstrand\n" + host_name() + "\n";
+  for (const std::string kind : {"another user's, with a dead owner", "the user's own, read only"}) {
+    SCOPED_TRACE(kind);
+    testing::write_text_file(lock(), dead_owner);
+    hand_over(dir.path(), *user);
+    if (kind == "another user's, with a dead owner") {
+      ASSERT_EQ(::lchown(lock().c_str(), 0, 0), 0);
+    }
+    fs::permissions(lock(), kind == "the user's own, read only"
+                                ? fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read
+                                : fs::perms(0644));
+    expect_a_start_that_works({false, user});
+  }
+
+  testing::write_text_file(lock(), dead_owner);
+  QProcess holder; // this test's user, root, holds its own file
+  holder.start(NIMBREL_LOCK_HOLDER_PATH, {path_to_qstring(lock())});
+  ASSERT_TRUE(holder.waitForReadyRead(30000)) << holder.readAllStandardError().toStdString();
+  expect_in_use({false, user});
+  EXPECT_EQ(testing::read_text_file(lock()), dead_owner);
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(30000));
+}
+
+TEST_F(DataFolderLockProcess, WithoutFileLocksAStartGoesOnAndTakesOverWhatWasLeftBehind) {
+  const How without_locks{true, std::nullopt};
+  const std::vector<std::pair<std::string, std::optional<std::string>>> leftovers = {
+      {"nothing", std::nullopt},
+      {"empty", ""},
+      {"garbled", "\xff\xfe garbled\n\n"},
+      {"a dead owner's", "2147483646\nOstrand\n" + host_name() + "\n"}};
+  for (const auto &[name, bytes] : leftovers) {
+    SCOPED_TRACE(name);
+    if (bytes)
+      testing::write_text_file(lock(), *bytes);
+    expect_a_start_that_works(without_locks);
+  }
+  const std::vector<Json> logged = testing::logged_events(dir / "log", "data_folder_has_no_locks");
+  ASSERT_EQ(logged.size(), leftovers.size());
+  EXPECT_EQ(logged[0]["payload"], Json({{"lock_file", path_to_text(lock())}, {"reason", "No locks available"}}));
+}
+
+TEST_F(DataFolderLockProcess, WithoutFileLocksARecordOfARunningCopyOrAnotherMachineRefusesTheStart) {
+  const How without_locks{true, std::nullopt};
+  QProcess running;
+  start(running, without_locks, QStringList{});
+  ASSERT_TRUE(running.waitForStarted(30000));
+  const std::string pid_line = std::to_string(running.processId()) + "\n";
+  QElapsedTimer clock;
+  clock.start();
+  while (!starts_with(testing::read_text_file(lock()), pid_line) && clock.elapsed() < 30000)
+    QThread::msleep(10);
+  expect_in_use(without_locks);
+
+  running.kill();
+  ASSERT_TRUE(running.waitForFinished(30000));
+  ASSERT_TRUE(stands(lock())) << "a killed copy leaves its record";
+  expect_a_start_that_works(without_locks);
+
+  testing::write_text_file(lock(), "4242\nOstrand\nstudio-pc\nother-machine\nother-boot\n");
+  expect_a_refused_start("Nimbrel Free 已在執行",
+                         in_use_text() +
+                             "\n\n鎖定檔記載它在另一台電腦上執行：studio-pc\n"
+                             "若那台電腦上沒有執行中的 Nimbrel Free，請刪除鎖定檔後再開啟：\n" +
+                             path_to_text(lock()),
+                         without_locks);
+}
+
+// Windowed starts stay: the one that holds the folder runs on, and each refused one
+// waits in its box. So every start has taken the lock or been refused by the time
+// each has logged one of the two events.
+TEST_F(DataFolderLockProcess, StartsReleasedTogetherOnAFreshFolderGiveOneHolder) {
+  constexpr size_t STARTS = 8;
+  for (const bool without_file_locks : {false, true}) {
+    SCOPED_TRACE(without_file_locks ? "without file locks" : "with file locks");
+    fs::remove_all(dir / "log");
+    std::vector<std::unique_ptr<QProcess>> starts;
+    for (size_t i = 0; i < STARTS; ++i) {
+      starts.push_back(std::make_unique<QProcess>());
+      start(*starts.back(), {without_file_locks, std::nullopt}, QStringList{});
+    }
+    size_t ready = 0, refused = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (ready + refused < STARTS && clock.elapsed() < 60000) {
+      QThread::msleep(20);
+      ready = testing::logged_events(dir / "log", "portable_data_ready").size();
+      refused = testing::logged_events(dir / "log", "portable_data_failed").size();
+    }
+    EXPECT_EQ(ready, 1u);
+    EXPECT_EQ(refused, STARTS - 1);
+    for (const Json &failure : testing::logged_events(dir / "log", "portable_data_failed"))
+      EXPECT_EQ(failure["payload"]["exception_type"], "DataFolderInUseError");
+    for (const auto &process : starts) {
+      process->kill();
+      process->waitForFinished(30000);
+    }
+    fs::remove(lock());
   }
 }
 

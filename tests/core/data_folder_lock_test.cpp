@@ -45,6 +45,24 @@ TEST(DataFolderLock, TakesOverALockFileThatNoProgramHoldsWhateverItHolds) {
   }
 }
 
+// The owner goes into a file of the lock's name alone: a free file there that has a
+// second name is replaced, and keeps its bytes under that name.
+TEST(DataFolderLock, AFreeFileWithASecondNameIsReplacedAndKeepsItsBytes) {
+  TempDir dir;
+  const fs::path notes = dir / "notes.txt";
+  testing::write_text_file(notes, "my notes\n");
+  fs::create_hard_link(notes, lock_in(dir.path()));
+  {
+    DataFolderLock lock;
+    lock.take(dir.path());
+    EXPECT_EQ(fs::hard_link_count(lock_in(dir.path())), 1u);
+    EXPECT_EQ(testing::read_text_file(lock_in(dir.path())), owner_record_text(this_lock_owner()));
+  }
+  EXPECT_EQ(testing::read_text_file(notes), "my notes\n");
+  EXPECT_EQ(fs::hard_link_count(notes), 1u);
+  EXPECT_FALSE(stands(lock_in(dir.path())));
+}
+
 // A version of the program that locks with QLockFile reads a running owner from the
 // file and does not take it.
 TEST(DataFolderLock, AQLockFileSeesARunningOwnerAndCannotTakeIt) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 #include "trial_free_app/common/errors.h"
 #include "trial_free_app/main/core/held_lock_file.h"
@@ -17,6 +18,18 @@ public:
   using RuntimeError::RuntimeError;
 };
 
+// Where the file system gives no locks: the lock file names a program on another
+// machine, which may be running there.
+class DataFolderInUseElsewhereError : public DataFolderInUseError {
+public:
+  DataFolderInUseElsewhereError(const std::filesystem::path &folder, const std::string &host);
+  // The other machine's name as the lock file gives it, fit to be shown.
+  const std::string &host() const { return host_; }
+
+private:
+  std::string host_;
+};
+
 // A folder, a link or a special file stands where the lock file goes.
 class LockNameTakenError : public FileSystemError {
 public:
@@ -24,12 +37,15 @@ public:
 };
 
 // The lock of a data folder, held until this object goes away. A lock file that no
-// running program holds is taken over, whatever it holds.
+// running program holds is taken over, whatever it holds; where the file system gives
+// no locks, the owner written in it decides (held_lock_file.h), and the take logs
+// `data_folder_has_no_locks`.
 class DataFolderLock {
 public:
   // Takes the lock in `folder`, made first when missing. Throws DataFolderInUseError
-  // when a running program holds it, LockNameTakenError when something other than a
-  // file stands at its name, FileSystemError when the lock file cannot be made.
+  // when a running program holds it (DataFolderInUseElsewhereError when the lock file
+  // names another machine), LockNameTakenError when something other than a file
+  // stands at its name, FileSystemError when the lock file cannot be made.
   void take(const std::filesystem::path &folder);
 
 private:

@@ -26,33 +26,38 @@ namespace {
 
 // What ended the data step, for the box it leads to.
 enum class DataFolderFailure {
-  cannot_make,    // the folders or the lock file cannot be made, or the migration failed
-  in_use,         // another running program holds the data folder
-  lock_name_taken // something other than a file stands at the lock's name
+  cannot_make,      // the folders or the lock file cannot be made, or the migration failed
+  in_use,           // another running program holds the data folder
+  in_use_elsewhere, // without file locks: the lock file names a program on another machine
+  lock_name_taken   // something other than a file stands at the lock's name
 };
-
-DataFolderFailure data_folder_failure_of(std::exception_ptr error) {
-  try {
-    std::rethrow_exception(error);
-  } catch (const DataFolderInUseError &) {
-    return DataFolderFailure::in_use;
-  } catch (const LockNameTakenError &) {
-    return DataFolderFailure::lock_name_taken;
-  } catch (...) {
-    return DataFolderFailure::cannot_make;
-  }
-}
 
 // An error caught during the start and shown later. It counts as present once
 // caught, whatever its text.
 struct RememberedError {
   bool present = false;
   DataFolderFailure data_failure = DataFolderFailure::cannot_make; // of the data step only
+  std::string holder_host;                                         // of in_use_elsewhere only
   std::string message;
 
   void remember(std::exception_ptr error) {
     present = true;
     message = exception_message(error);
+  }
+  void remember_data_failure(std::exception_ptr error) {
+    remember(error);
+    try {
+      std::rethrow_exception(error);
+    } catch (const DataFolderInUseElsewhereError &in_use) {
+      data_failure = DataFolderFailure::in_use_elsewhere;
+      holder_host = in_use.host();
+    } catch (const DataFolderInUseError &) {
+      data_failure = DataFolderFailure::in_use;
+    } catch (const LockNameTakenError &) {
+      data_failure = DataFolderFailure::lock_name_taken;
+    } catch (...) {
+      data_failure = DataFolderFailure::cannot_make;
+    }
   }
 };
 
@@ -68,8 +73,7 @@ RememberedError prepare_data_folders(DataFolderLock &lock) {
       fields["legacy_entries_skipped"] = skipped_entries_field(migration.skipped);
     write_runtime_event("portable_data_ready", fields);
   } catch (...) {
-    failure.remember(std::current_exception());
-    failure.data_failure = data_folder_failure_of(std::current_exception());
+    failure.remember_data_failure(std::current_exception());
     write_runtime_event(
         "portable_data_failed",
         exception_fields(std::current_exception(), Json{{"data_dir", event_text(path_to_text(local_data_dir()))}}));
@@ -98,9 +102,20 @@ void show_data_folder_failure(const RememberedError &failure) {
   show_critical(nullptr, "免費版資料夾建立失敗", text, {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
 }
 
+QString data_folder_in_use_text() { return "Nimbrel Free 已在執行\n\n資料位置：" + path_to_qstring(local_data_dir()); }
+
 void show_data_folder_in_use() {
+  show_critical(nullptr, "Nimbrel Free 已在執行", data_folder_in_use_text(),
+                {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
+}
+
+// No running copy here can be asked; the user can tell whether one runs there.
+void show_data_folder_in_use_elsewhere(const RememberedError &failure) {
+  const QString lock = path_to_qstring(local_data_dir() / DATA_FOLDER_LOCK_NAME);
   show_critical(nullptr, "Nimbrel Free 已在執行",
-                "Nimbrel Free 已在執行\n\n資料位置：" + path_to_qstring(local_data_dir()),
+                data_folder_in_use_text() + "\n\n鎖定檔記載它在另一台電腦上執行：" +
+                    QString::fromStdString(failure.holder_host) +
+                    "\n若那台電腦上沒有執行中的 Nimbrel Free，請刪除鎖定檔後再開啟：\n" + lock,
                 {QMessageBox::Ok, QMessageBox::NoButton, Qt::PlainText});
 }
 
@@ -115,6 +130,7 @@ void show_lock_name_taken() {
 void show_data_step_failure(const RememberedError &failure) {
   switch (failure.data_failure) {
   case DataFolderFailure::in_use: return show_data_folder_in_use();
+  case DataFolderFailure::in_use_elsewhere: return show_data_folder_in_use_elsewhere(failure);
   case DataFolderFailure::lock_name_taken: return show_lock_name_taken();
   case DataFolderFailure::cannot_make: return show_data_folder_failure(failure);
   }
