@@ -64,6 +64,62 @@ TEST_F(LeftoverFiles, AMinimumAgeKeepsTheYoungerOnes) {
   EXPECT_EQ(testing::folder_entries(folder_), (Names{young.filename().string()}));
 }
 
+// Where the swept folder lies: `given`/a/b, with the entry at `link_at` (0 for
+// `given` itself, 1 for a, 2 for b) a link into the real tree `held`/a/b, or to
+// nothing; none when `link_at` is negative, and then `given` is `held`.
+struct SweptPlace {
+  fs::path given, folder;
+};
+SweptPlace place_with_link(const fs::path &dir, int link_at, bool dangling) {
+  const fs::path held = dir / "held";
+  fs::create_directories(held / "a" / "b");
+  if (link_at < 0)
+    return {held, held / "a" / "b"};
+  const std::vector<std::string> names = {"a", "b"};
+  fs::path entry = dir / "given", target = held;
+  for (int i = 0; i < link_at; ++i) {
+    fs::create_directories(entry);
+    entry /= names[i];
+    target /= names[i];
+  }
+  fs::create_directory_symlink(dangling ? dir / "nowhere" : target, entry);
+  return {dir / "given", dir / "given" / "a" / "b"};
+}
+
+// Only a real folder is swept, without following a link: the folder itself, and below
+// a given folder (which may itself be a link the user made) every folder down to it.
+// What a link leads to keeps what it holds, at either depth.
+TEST(LeftoverFilesRoots, AFolderThatIsALinkOrLiesInOneBelowTheGivenFolderIsNotSwept) {
+  struct Case {
+    const char *name;
+    int link_at;
+    bool dangling, with_given, swept;
+  };
+  const Case cases[] = {
+      {"a real folder", -1, false, true, true},
+      {"a real folder, nothing given", -1, false, false, true},
+      {"the given folder a link", 0, false, true, true},
+      {"a folder between the two a link", 1, false, true, false},
+      {"the folder a link", 2, false, true, false},
+      {"the folder a link, nothing given", 2, false, false, false},
+      {"a link above the folder, nothing given", 1, false, false, true},
+      {"the folder a dangling link", 2, true, true, false},
+      {"the folder a dangling link, nothing given", 2, true, false, false},
+  };
+  for (const Case &test : cases)
+    for (const FolderDepth depth : {FolderDepth::flat, FolderDepth::tree}) {
+      SCOPED_TRACE(std::string(test.name) + (depth == FolderDepth::tree ? ", tree" : ", flat"));
+      testing::TempDir dir;
+      const SweptPlace place = place_with_link(dir.path(), test.link_at, test.dangling);
+      const fs::path leftover = temporary_path(dir / "held" / "a" / "b" / "ours.json", "0123456789abcdef");
+      testing::write_text_file(leftover, "left over");
+
+      remove_leftover_files(place.folder, is_ours, {}, depth, test.with_given ? place.given : fs::path());
+      EXPECT_EQ(fs::exists(leftover), !test.swept);
+      EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    }
+}
+
 TEST_F(LeftoverFiles, AMissingFolderOrOneWhoseNameIsNotUtf8IsNoError) {
   remove_leftover_files(dir_ / "missing", is_ours);
   testing::write_text_file(dir_ / "a file", "not a folder");

@@ -3,6 +3,7 @@
 #include "tests/store/store_test_support.h"
 #include "tests/support/allocation_ceiling.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/platform.h"
 #include "trial_free_app/main/core/data_folders.h"
 #include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/store/store_document.h"
@@ -53,14 +54,23 @@ TEST(StoreMemory, AMainFileThatDoesNotFitInMemoryFallsBackToTheLastGoodCopy) {
 }
 
 // A save whose text the reading rules would refuse writes nothing: the store on disk
-// stays the one the next start can load.
+// stays the one the next start can load. Its error names the size the library would
+// have had, not a file on disk.
 TEST(StoreMemory, ASaveTooLargeForTheReadingRulesWritesNothing) {
   testing::IsolatedFolders folders;
   Json store = default_store();
   save_local_store(store);
   const std::string saved = read_text_file(local_store_path());
   store["sfx"].push_back(Json{{"id", "huge"}, {"note", std::string(STORE_FILE_LIMIT, 'x')}});
-  EXPECT_THROW(save_local_store(store), InvalidDataError);
+  const std::string size = std::to_string(json_pretty(store, platform_newline()).size());
+  try {
+    save_local_store(store);
+    ADD_FAILURE() << "saved";
+  } catch (const RuntimeError &error) {
+    EXPECT_EQ(std::string(error.what()), "the library to be written would be " + size +
+                                             " bytes, over the limit of 268435456 bytes: '" +
+                                             local_store_path().string() + "'");
+  }
   EXPECT_EQ(read_text_file(local_store_path()), saved);
   EXPECT_EQ(read_text_file(last_good_store_path(local_store_path())), saved);
   EXPECT_EQ(testing::folder_entries(folders.data()),

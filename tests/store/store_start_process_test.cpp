@@ -6,10 +6,13 @@
 
 #include "tests/support/logged_events.h"
 #include "tests/support/program_runs.h"
+#include "tests/support/temporary_tokens.h"
 #include "tests/support/test_env.h"
 #include "tests/support/thrown_texts.h"
 #include "trial_free_app/common/atomic_file.h"
+#include "trial_free_app/common/json_text.h"
 #include "trial_free_app/common/paths.h"
+#include "trial_free_app/common/platform.h"
 
 namespace nimbrel {
 namespace {
@@ -95,6 +98,117 @@ TEST(StoreStart, AMainFileThatIsALinkOrAFifoWithoutACopyIsNamedInTheLoadBox) {
     EXPECT_EQ(kind == "fifo" ? fs::is_fifo(main_file) : fs::is_symlink(main_file), true);
     EXPECT_EQ(read_text_file(dir / "outside.json"), GOOD_STORE);
     EXPECT_FALSE(fs::exists(copy));
+  }
+}
+
+// The first line of the warning of a failed save, as screenshot mode prints it.
+constexpr char SAVE_WARNING_TITLE[] = "素材資料儲存失敗\n";
+
+// A sound effect that the start completes: its mark range comes from the media pool's
+// marks.
+const Json MARKED_SFX = {{"id", "hit"},
+                         {"name", "hit"},
+                         {"asset_kind", "sfx"},
+                         {"fps", 24.0},
+                         {"mark_in_out", {{"audio", {{"in", 2}, {"out", 5}}}}}};
+
+// A whole library as the program writes it, holding `cards` and `sound_effects`.
+Json library_with(const Json &cards, const Json &sound_effects) {
+  return {{"cards", cards},
+          {"sfx", sound_effects},
+          {"insert_video_track", 2},
+          {"insert_audio_track", 2},
+          {"shortcut_insert_timeline", "Ctrl+Alt+1"},
+          {"ui_language", "zh-TW"}};
+}
+
+// A library of exactly `size` bytes in the program's own layout: the marked sound
+// effect, and a card whose one long text (cheap to parse) fills the rest.
+std::string library_of_size(size_t size) {
+  const Json card = {{"id", "big"}, {"name", "big"}, {"style_only", true}, {"animation_stripped", true}, {"note", ""}};
+  Json store = library_with(Json::array({card}), Json::array({MARKED_SFX}));
+  store["cards"][0]["note"] = std::string(size - json_pretty(store, platform_newline()).size(), 'x');
+  return json_pretty(store, platform_newline());
+}
+
+// The error text under the first warning of a failed save that screenshot mode
+// printed; empty when there is none.
+std::string save_warning_error(const std::string &error_output) {
+  const size_t title = error_output.find(SAVE_WARNING_TITLE);
+  if (title == std::string::npos)
+    return {};
+  const size_t text = title + std::string(SAVE_WARNING_TITLE).size();
+  return error_output.substr(text, error_output.find('\n', text) - text);
+}
+
+// The size that the error of a save over the limit names; 0 for any other text.
+uint64_t refused_size(const std::string &error, const fs::path &main_file) {
+  const std::string head = "the library to be written would be ";
+  const std::string tail = " bytes, over the limit of 268435456 bytes: '" + main_file.string() + "'";
+  if (error.size() <= head.size() + tail.size() || error.rfind(head, 0) != 0 ||
+      error.compare(error.size() - tail.size(), tail.size(), tail) != 0)
+    return 0;
+  return std::stoull(error.substr(head.size(), error.size() - head.size() - tail.size()));
+}
+
+// A library just under the size limit that the start's completion of a sound effect
+// would take over it: the save is refused with the warning, which names the size the
+// library would have had, and the window goes on. The library stays as it was, so the
+// next start does the same.
+TEST(StoreStart, ALibraryThatTheStartWouldGrowOverTheLimitIsKeptAndTheWindowGoesOn) {
+  testing::TempDir dir;
+  const fs::path main_file = dir / "data" / "trial_assets.json";
+  const std::string library = library_of_size((256u << 20) - 100);
+  write_text_file(main_file, library);
+
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    fs::remove(dir / "shot.png");
+    const testing::Finished run = start_in(dir);
+    EXPECT_TRUE(run.exited_normally);
+    EXPECT_EQ(run.status, 0) << run.error_output;
+    EXPECT_GT(refused_size(save_warning_error(run.error_output), main_file), 256u << 20) << run.error_output;
+    EXPECT_TRUE(fs::is_regular_file(dir / "shot.png"));
+    EXPECT_TRUE(read_text_file(main_file) == library) << "the library file changed";
+  }
+  const std::vector<Json> failures = testing::logged_events(dir / "log", "store_save_failed");
+  ASSERT_EQ(failures.size(), 2u);
+  EXPECT_EQ(failures[1]["payload"]["exception_type"], "RuntimeError");
+}
+
+// The start's save failing for a reason of the disk (a folder where a file must go),
+// with the library read well: the warning names what failed, the window is shown.
+TEST(StoreStart, AFailingSaveOfTheStartShowsTheWarningAndTheWindowGoesOn) {
+  struct Case {
+    const char *name;
+    const char *program;
+    fs::path in_the_way; // below the data folder
+    bool library_kept;
+  };
+  const Case cases[] = {
+      {"the last-good copy's place", NIMBREL_OSTRAND_PATH, "trial_assets.last_good.json", false},
+      {"the main file's temporary name", NIMBREL_CHOSEN_TOKENS_LAUNCHER,
+       testing::TemporaryTokens::of("trial_assets.json"), true},
+  };
+  for (const Case &test : cases) {
+    SCOPED_TRACE(test.name);
+    testing::TempDir dir;
+    const fs::path data = dir / "data", main_file = data / "trial_assets.json";
+    const std::string library = json_pretty(library_with(Json::array(), Json::array({MARKED_SFX})), platform_newline());
+    write_text_file(main_file, library);
+    fs::create_directories(data / test.in_the_way / "inside");
+
+    const testing::Finished run = testing::run_program(
+        test.program, {"--render-ui", path_to_qstring(dir / "shot.png")}, dir.path(),
+        {{"TESSORA_TRIAL_DATA_DIR", path_to_qstring(data)}, {"TESSORA_TRIAL_TEST_DIR", path_to_qstring(dir / "log")}});
+    EXPECT_TRUE(run.exited_normally);
+    EXPECT_EQ(run.status, 0) << run.error_output;
+    EXPECT_NE(save_warning_error(run.error_output).find((data / test.in_the_way).string()), std::string::npos)
+        << run.error_output;
+    EXPECT_TRUE(fs::is_regular_file(dir / "shot.png"));
+    EXPECT_EQ(read_text_file(main_file) == library, test.library_kept);
+    EXPECT_EQ(read_json_file(main_file)["sfx"][0]["id"], "hit");
+    EXPECT_TRUE(fs::is_directory(data / test.in_the_way / "inside"));
   }
 }
 

@@ -22,6 +22,36 @@ namespace {
 // hostile tree costs neither time nor open folders without end.
 constexpr int MAX_TREE_DEPTH = 32;
 
+// A folder itself, not a link to one; examined without following the name.
+bool is_real_folder(const fs::path &path) {
+#ifdef _WIN32
+  // A junction or a link gives the attributes of its own entry, a reparse point.
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+#else
+  std::error_code error;
+  return fs::is_directory(fs::symlink_status(path, error));
+#endif
+}
+
+// Whether every folder from below `given` down to `folder` is a real one; `folder`
+// alone when there is no `given`.
+bool is_reached_without_links(const fs::path &folder, const fs::path &given) {
+  if (given.empty())
+    return is_real_folder(folder);
+  const auto below = relative_components(path_to_text(folder), path_to_text(given), NATIVE_PATH_RULES);
+  if (!below)
+    return false;
+  fs::path step = given;
+  for (const std::string &name : *below) {
+    step /= path_from_text(name);
+    if (name == ".." || !is_real_folder(step))
+      return false;
+  }
+  return true;
+}
+
 bool is_old_enough(const fs::directory_entry &entry, std::chrono::seconds minimum_age) {
   if (minimum_age.count() <= 0)
     return true;
@@ -62,7 +92,7 @@ void sweep(Iterator it, const LeftoverNameMatcher &is_leftover, std::chrono::sec
   for (const Iterator end{}; !error && it != end; it.increment(error)) {
     if constexpr (std::is_same_v<Iterator, fs::recursive_directory_iterator>) {
       std::error_code ignored;
-      if (it.depth() >= MAX_TREE_DEPTH && it->is_directory(ignored))
+      if (it->is_directory(ignored) && (it.depth() >= MAX_TREE_DEPTH || !is_real_folder(it->path())))
         it.disable_recursion_pending();
     }
     if (is_leftover_entry(*it, is_leftover, minimum_age))
@@ -73,8 +103,10 @@ void sweep(Iterator it, const LeftoverNameMatcher &is_leftover, std::chrono::sec
 } // namespace
 
 void remove_leftover_files(const fs::path &folder, const LeftoverNameMatcher &is_leftover,
-                           std::chrono::seconds minimum_age, FolderDepth depth) noexcept {
+                           std::chrono::seconds minimum_age, FolderDepth depth, const fs::path &given) noexcept {
   try {
+    if (!is_reached_without_links(folder, given))
+      return;
     std::error_code error;
     if (depth == FolderDepth::tree)
       sweep(fs::recursive_directory_iterator(folder, fs::directory_options::skip_permission_denied, error), is_leftover,

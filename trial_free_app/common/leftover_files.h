@@ -26,8 +26,15 @@ enum class FolderDepth {
 // were last written at least `minimum_age` ago; a link, a FIFO or a folder of such a
 // name stays and is never followed. A folder that is missing or cannot be read keeps
 // what it holds: this never throws.
+//
+// Only a real folder is swept, examined without following a link: one that is a link
+// (on Windows also a junction or another reparse point) leads to files that are not
+// the program's, the user's own among them, and keeps what it holds. `given` is a
+// folder that holds `folder` (or is it) whose own path the user chose, links and all:
+// then the folders from below `given` down to `folder` must all be real ones. Without
+// it, `folder` itself must be.
 void remove_leftover_files(const std::filesystem::path &folder, const LeftoverNameMatcher &is_leftover,
                            std::chrono::seconds minimum_age = std::chrono::seconds(0),
-                           FolderDepth depth = FolderDepth::flat) noexcept;
+                           FolderDepth depth = FolderDepth::flat, const std::filesystem::path &given = {}) noexcept;
 
 } // namespace nimbrel

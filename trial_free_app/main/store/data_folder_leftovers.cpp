@@ -8,6 +8,7 @@
 #include "trial_free_app/main/store/ffmpeg_output.h"
 
 namespace nimbrel {
+namespace fs = std::filesystem;
 namespace {
 
 // `<target>.<token>.tmp`, the temporary file of an atomic write or copy. The
@@ -39,12 +40,15 @@ bool is_thumbnail_leftover(const std::string &name) {
 
 void remove_data_folder_leftovers() noexcept {
   try {
-    const PortableDataFolders folders = portable_data_folders(local_data_dir());
-    remove_leftover_files(folders.card_imports, is_atomic_write_leftover, {}, FolderDepth::tree);
-    remove_leftover_files(folders.audio_sources, is_atomic_write_leftover, {}, FolderDepth::tree);
-    remove_leftover_files(folders.waveforms, is_waveform_leftover, {}, FolderDepth::tree);
-    remove_leftover_files(folders.prepared_audio, is_prepared_audio_leftover, {}, FolderDepth::tree);
-    remove_leftover_files(thumbnail_cache_dir(), is_thumbnail_leftover);
+    // The data folder is the user's choice, a link of theirs included; a folder in it
+    // that is a link, or lies in one, is someone else's and is not swept.
+    const fs::path data_folder = local_data_dir();
+    const PortableDataFolders folders = portable_data_folders(data_folder);
+    remove_leftover_files(folders.card_imports, is_atomic_write_leftover, {}, FolderDepth::tree, data_folder);
+    remove_leftover_files(folders.audio_sources, is_atomic_write_leftover, {}, FolderDepth::tree, data_folder);
+    remove_leftover_files(folders.waveforms, is_waveform_leftover, {}, FolderDepth::tree, data_folder);
+    remove_leftover_files(folders.prepared_audio, is_prepared_audio_leftover, {}, FolderDepth::tree, data_folder);
+    remove_leftover_files(thumbnail_cache_dir(), is_thumbnail_leftover, {}, FolderDepth::flat, data_folder);
   } catch (...) {
     // Best effort: what stays is removed at a later start.
   }

@@ -34,7 +34,8 @@ Json load_local_store();
 
 // Writes the whole document and refreshes the last-good copy, each through a
 // verified temporary file and one rename. Never writes over a main file that does
-// not read as a store. Throws on any failure.
+// not read as a store, nor a library that the reading rules would refuse as too large
+// (RuntimeError naming the size it would have). Throws on any failure.
 void save_local_store(const Json &store);
 
 // "trial_assets.last_good.json" beside "trial_assets.json".

@@ -58,11 +58,13 @@ void finish_save(const fs::path &main_file, std::string text) {
 }
 
 // A text that the reading rules would refuse is never written: the next start could
-// not load it, nor a last-good copy of it.
+// not load it, nor a last-good copy of it. What fails is the save of this library,
+// not a file on disk, which keeps the library as it was.
 void check_text_size(const fs::path &main_file, const std::string &text) {
   if (text.size() > STORE_FILE_LIMIT)
-    throw InvalidDataError("larger than " + std::to_string(STORE_FILE_LIMIT) + " bytes: '" + path_to_text(main_file) +
-                           "'");
+    throw RuntimeError("the library to be written would be " + std::to_string(text.size()) +
+                       " bytes, over the limit of " + std::to_string(STORE_FILE_LIMIT) + " bytes: '" +
+                       path_to_text(main_file) + "'");
 }
 
 } // namespace

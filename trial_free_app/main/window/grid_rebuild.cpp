@@ -14,7 +14,6 @@
 #include "trial_free_app/main/core/unhandled_error.h"
 #include "trial_free_app/main/store/asset_folders.h"
 #include "trial_free_app/main/store/card_preview.h"
-#include "trial_free_app/main/store/local_store.h"
 #include "trial_free_app/main/widgets/asset_grid_list_widget.h"
 #include "trial_free_app/main/widgets/grid_picture_cache.h"
 #include "trial_free_app/main/widgets/sfx_card_widget.h"
@@ -129,8 +128,10 @@ void MainWindow::_load_baseline_assets() {
   sfx_list->set_item_widget_maker(
       [this, folders](QListWidgetItem *item, QWidget *reused) { return sfx_card(*this, item, reused, *folders); });
   sfx_list->refresh_item_widgets();
+  // Through the change saver: a failing save is shown, not thrown, so that neither
+  // the start nor an import ends on it; the completions stay in memory.
   if (changed)
-    save_local_store(store);
+    change_saver.save(store);
   if (!sfx_selection_connected_) {
     connect(sfx_list, &QListWidget::itemSelectionChanged, this, guarded_slot([this] { _sync_sfx_selection_style(); }));
     sfx_selection_connected_ = true;

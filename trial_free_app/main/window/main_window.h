@@ -65,7 +65,7 @@ public:
 
   // --- Grids ----------------------------------------------------------------------
   // Fills both grids from the store, completing sound-effect records on the way, and
-  // saves the store once when a record changed.
+  // saves the store once through `change_saver` when a record changed.
   void _load_baseline_assets();
   void _apply_theme();
   void _refresh_grid_metrics();
@@ -136,7 +136,8 @@ public:
   QPushButton *insert_button = nullptr;
 
   // --- State kept between events ---------------------------------------------------
-  // Saves the store after a volume, removal or track change; reports a failure.
+  // Saves the store after a volume, removal or track change and after the grids
+  // complete a record; reports a failure.
   ChangeSaver change_saver{this};
   // The one widget showing a resize cursor, while the pointer is in the band.
   QPointer<QWidget> _resize_cursor_widget;
