@@ -58,17 +58,21 @@ TEST(DataFolderLeftoversStart, AFolderThatIsALinkToTheUsersFilesKeepsThemAll) {
   }
 }
 
-// The data folder itself may be a link the user chose: the folders in it are swept.
+// The data folder itself may be a link the user chose: it and the folders in it are
+// swept.
 TEST(DataFolderLeftoversStart, ADataFolderGivenThroughALinkIsSwept) {
   testing::TempDir dir;
-  const fs::path leftover = dir / "real" / "audio_sources" / (CACHE + ".wav." + TOKEN + ".tmp");
-  testing::write_text_file(leftover, "left over");
+  const fs::path leftovers[] = {dir / "real" / "audio_sources" / (CACHE + ".wav." + TOKEN + ".tmp"),
+                                dir / "real" / ("trial_assets.json." + TOKEN + ".tmp")};
+  for (const fs::path &leftover : leftovers)
+    testing::write_text_file(leftover, "left over");
   fs::create_directory_symlink(dir / "real", dir / "data");
 
   const testing::Finished run = start_on(dir.path(), dir / "data");
   EXPECT_TRUE(run.exited_normally);
   EXPECT_EQ(run.status, 0) << run.error_output;
-  EXPECT_FALSE(fs::exists(leftover));
+  for (const fs::path &leftover : leftovers)
+    EXPECT_FALSE(fs::exists(leftover)) << leftover;
 }
 
 } // namespace

@@ -22,8 +22,11 @@ void start_program(QProcess &process, const fs::path &program, const QStringList
 }
 
 Finished run_program(const fs::path &program, const QStringList &arguments, const fs::path &folder,
-                     const Environment &extra, const QStringList &removed) {
+                     const Environment &extra, const QStringList &removed,
+                     const std::function<void(QProcess &)> &prepare) {
   QProcess process;
+  if (prepare)
+    prepare(process);
   start_program(process, program, arguments, folder, extra, removed);
   EXPECT_TRUE(process.waitForFinished(60000)) << program;
   return {process.exitStatus() == QProcess::NormalExit, process.exitCode(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,8 +26,10 @@ using Environment = std::vector<std::pair<QString, QString>>;
 void start_program(QProcess &process, const std::filesystem::path &program, const QStringList &arguments,
                    const std::filesystem::path &folder, const Environment &extra, const QStringList &removed = {});
 
-// Runs a program as start_program does, to its end (at most a minute).
+// Runs a program as start_program does, to its end (at most a minute). `prepare`, when
+// given, sets up the process before it starts (a limit for the child, say).
 Finished run_program(const std::filesystem::path &program, const QStringList &arguments,
-                     const std::filesystem::path &folder, const Environment &extra, const QStringList &removed = {});
+                     const std::filesystem::path &folder, const Environment &extra, const QStringList &removed = {},
+                     const std::function<void(QProcess &)> &prepare = {});
 
 } // namespace nimbrel::testing

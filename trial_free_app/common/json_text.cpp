@@ -8,6 +8,7 @@
 
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/json_teardown.h"
 #include "trial_free_app/common/platform.h"
 #include "trial_free_app/common/utf8_text.h"
 
@@ -382,14 +383,16 @@ std::string format_double(double value) {
 Json parse_json_text(std::string_view text) {
   if (text.substr(0, 3) == "\xEF\xBB\xBF")
     text.remove_prefix(3);
-  Json document;
-  DocumentBuilder builder(document);
+  // Torn down on every failure: a half-built document that dies because memory ran
+  // out must not need memory to die.
+  TornDownJson document;
+  DocumentBuilder builder(document.value);
   try {
     Json::sax_parse(text.begin(), text.end(), &builder);
   } catch (const nlohmann::json::exception &error) {
     throw InvalidDataError(error.what());
   }
-  return document;
+  return std::move(document.value);
 }
 
 Json read_json_file(const std::filesystem::path &path) { return parse_json_text(read_file_bytes(path)); }

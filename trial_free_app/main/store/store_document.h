@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "trial_free_app/common/json_teardown.h"
 #include "trial_free_app/common/json_text.h"
 
 // The reading rules of the store document, shared by loading and saving.
@@ -16,10 +17,12 @@ namespace nimbrel {
 // say) is an unreadable one, never read into memory.
 inline constexpr size_t STORE_FILE_LIMIT = 256 * 1024 * 1024;
 
-// The bytes of a store file and the store that they hold by the reading rules.
+// The bytes of a store file and the store that they hold by the reading rules. The
+// store is torn down when it dies (tear_down_json): a store file may die while memory
+// runs short.
 struct StoreFile {
   std::string bytes;
-  Json store;
+  TornDownJson store;
 };
 
 // Reads a store file whole. FileSystemError when it cannot be read or does not fit in

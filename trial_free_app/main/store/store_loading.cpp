@@ -118,7 +118,7 @@ Json load_last_good_copy(const fs::path &main_file, std::exception_ptr main_fail
   }
   record_last_good_loaded(copy);
   replace_unreadable_main_file(main_file, file.bytes);
-  return std::move(file.store);
+  return std::move(file.store.value);
 }
 
 // Without a main file, a readable last-good copy holds the library (a run stopped
@@ -138,7 +138,7 @@ Json load_without_main_file(const fs::path &main_file) {
   }
   record_last_good_loaded(copy);
   restore_missing_main_file(main_file, file.bytes);
-  return std::move(file.store);
+  return std::move(file.store.value);
 }
 
 void record_main_failure(const fs::path &main_file, const std::exception &error) {
@@ -167,8 +167,11 @@ void remove_leftover_temp_files(const fs::path &main_file) noexcept {
   try {
     const std::string main_name = path_to_text(main_file.filename());
     const std::string copy_name = path_to_text(last_good_store_path(main_file).filename());
-    remove_leftover_files(main_file.parent_path(),
-                          [&](const std::string &name) { return is_store_temp_name(name, main_name, copy_name); });
+    // The data folder is the user's choice, a link of theirs included.
+    const fs::path data_folder = main_file.parent_path();
+    remove_leftover_files(
+        data_folder, [&](const std::string &name) { return is_store_temp_name(name, main_name, copy_name); }, {},
+        FolderDepth::flat, data_folder);
   } catch (...) {
   }
 }
@@ -186,7 +189,7 @@ Json load_local_store() {
   try {
     StoreFile file = read_store_file(main_file);
     remember_verified_store(main_file, std::move(file.bytes));
-    return std::move(file.store);
+    return std::move(file.store.value);
   } catch (const FileSystemError &error) {
     record_main_failure(main_file, error);
     main_failure = std::current_exception();

@@ -4,6 +4,7 @@
 
 #include "trial_free_app/common/atomic_file.h"
 #include "trial_free_app/common/errors.h"
+#include "trial_free_app/common/json_teardown.h"
 #include "trial_free_app/common/values.h"
 #include "trial_free_app/main/core/constants.h"
 #include "trial_free_app/main/core/interface_language.h"
@@ -43,16 +44,16 @@ bool is_kept_card(const Json &card) {
          is_set(member(card, "style_only")) && is_set(member(card, "animation_stripped"));
 }
 
-// Kept elements are moved out of the parsed document, which is dropped afterwards.
-Json kept_elements(Json *list, bool (*keep)(const Json &)) {
-  Json kept = Json::array();
+// Moves the kept elements of the parsed document's list into `kept`, an empty array
+// that the new store already holds, so that both documents are torn down together
+// when memory runs out on the way.
+void keep_elements(Json *list, bool (*keep)(const Json &), Json &kept) {
   if (list == nullptr || !list->is_array())
-    return kept;
+    return;
   kept.get_ref<Json::array_t &>().reserve(list->size());
   for (Json &element : *list)
     if (keep(element))
       kept.push_back(std::move(element));
-  return kept;
 }
 
 bool is_object_element(const Json &element) { return element.is_object(); }
@@ -97,24 +98,28 @@ void check_store_document(const Json &document) {
   track_value(document, "insert_audio_track");
 }
 
+// The parsed document dies here, at the peak of the memory a load takes, and the new
+// store with it when memory runs out: both are torn down.
 Json store_from_text(std::string_view text) {
-  Json document = parse_json_text(text);
+  TornDownJson parsed(parse_json_text(text));
+  const Json &document = parsed.value;
   check_store_document(document);
-  Json store = empty_store_object();
-  store["cards"] = kept_elements(mutable_member(document, "cards"), is_kept_card);
-  store["sfx"] = kept_elements(mutable_member(document, "sfx"), is_object_element);
+  TornDownJson built(empty_store_object());
+  Json &store = built.value;
+  keep_elements(mutable_member(parsed.value, "cards"), is_kept_card, store["cards"] = Json::array());
+  keep_elements(mutable_member(parsed.value, "sfx"), is_object_element, store["sfx"] = Json::array());
   store["insert_video_track"] = track_value(document, "insert_video_track");
   store["insert_audio_track"] = track_value(document, "insert_audio_track");
   store["shortcut_insert_timeline"] = shortcut_text(member(document, "shortcut_insert_timeline"));
   store["ui_language"] = normalize_ui_language(member(document, "ui_language"));
-  return store;
+  return std::move(built.value);
 }
 
 StoreFile read_store_file(const std::filesystem::path &path) {
   try {
     StoreFile file;
     file.bytes = read_file_bytes(path, STORE_FILE_LIMIT);
-    file.store = store_from_text(file.bytes);
+    file.store.value = store_from_text(file.bytes);
     return file;
   } catch (const std::bad_alloc &) {
     // What was taken is given back by now; the file counts as one that cannot be read.
@@ -122,7 +127,7 @@ StoreFile read_store_file(const std::filesystem::path &path) {
   }
 }
 
-Json validated_store_from_path(const std::filesystem::path &path) { return read_store_file(path).store; }
+Json validated_store_from_path(const std::filesystem::path &path) { return read_store_file(path).store.value; }
 
 std::filesystem::path last_good_store_path(const std::filesystem::path &main_file) {
   std::filesystem::path name = main_file.stem();
