@@ -1,10 +1,9 @@
 // The data folder's lock where the file system gives no locks: this program's flock
 // always fails with ENOLCK (no_file_locks.cpp), so the owner record decides.
-#include <atomic>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <thread>
 
+#include "tests/core/lock_race.h"
 #include "tests/support/logged_events.h"
 #include "tests/support/test_env.h"
 #include "trial_free_app/common/paths.h"
@@ -109,32 +108,9 @@ TEST(LocklessDataFolderLock, ARecordOfAnotherMachineRefusesAndNamesIt) {
 // exclusive creation between them.
 TEST(LocklessDataFolderLock, NeverTwoHoldersWhileTakersAndHoldersThatLetGoRace) {
   IsolatedFolders folders;
-  std::atomic<int> holders{0}, most_at_once{0}, takes{0};
-  const auto race = [&] {
-    for (int i = 0; i < 1000; ++i) {
-      DataFolderLock lock;
-      try {
-        lock.take(folders.data());
-      } catch (const DataFolderInUseError &) {
-        continue;
-      }
-      const int now = ++holders;
-      int most = most_at_once.load();
-      while (now > most && !most_at_once.compare_exchange_weak(most, now)) {
-      }
-      ++takes;
-      std::this_thread::yield();
-      --holders;
-    }
-  };
-  std::vector<std::thread> racers;
-  for (int i = 0; i < 6; ++i)
-    racers.emplace_back(race);
-  for (std::thread &racer : racers)
-    racer.join();
-
-  EXPECT_EQ(most_at_once.load(), 1);
-  EXPECT_GT(takes.load(), 0);
+  const testing::LockRace race = testing::race_for_the_lock(folders.data(), 1000);
+  EXPECT_EQ(race.most_holders_at_once, 1);
+  EXPECT_GT(race.takes, 0);
   EXPECT_FALSE(stands(lock_in(folders.data())));
 }
 

@@ -181,6 +181,12 @@ void write_record(int fd, const LockOwner &owner, const fs::path &path) {
 
 } // namespace
 
+void HeldLockFile::start_take() {
+  release();
+  lockless_reason_.reset();
+  holder_ = {};
+}
+
 #ifdef _WIN32
 namespace {
 
@@ -228,9 +234,7 @@ HANDLE open_lock_handle(const fs::path &path) {
 } // namespace
 
 LockAttempt HeldLockFile::take(const fs::path &path, const LockOwner &owner) {
-  release();
-  lockless_reason_.reset();
-  holder_ = {};
+  start_take();
   for (int attempt = 0; attempt < TAKE_ATTEMPTS; ++attempt) {
     if (is_something_else(path))
       return LockAttempt::not_a_file;
@@ -287,9 +291,7 @@ void HeldLockFile::release() {
 }
 #else
 LockAttempt HeldLockFile::take(const fs::path &path, const LockOwner &owner) {
-  release();
-  lockless_reason_.reset();
-  holder_ = {};
+  start_take();
   for (int attempt = 0; attempt < TAKE_ATTEMPTS; ++attempt) {
     if (is_something_else(path))
       return LockAttempt::not_a_file;

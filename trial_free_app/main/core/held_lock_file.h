@@ -51,6 +51,8 @@ public:
   const LockOwner &holder() const { return holder_; }
 
 private:
+  // Lets go of what the last take held and forgets what it found.
+  void start_take();
   void hold(int fd, const std::filesystem::path &path, const LockOwner &owner);
 #ifndef _WIN32
   std::optional<LockAttempt> take_opened(int fd, bool created, bool writable, const std::filesystem::path &path,
