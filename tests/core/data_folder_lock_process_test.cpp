@@ -140,6 +140,25 @@ protected:
     EXPECT_FALSE(stands(picture()));
   }
 
+  void expect_killed_starts_to_leave_no_lock_that_refuses(int kills, const How &how) const {
+    const int spread = std::max(20000, 2 * microseconds_to_the_lock());
+    int left_behind = 0;
+    for (int kill = 1; kill <= kills; ++kill) {
+      QProcess child;
+      start(child, how);
+      ASSERT_TRUE(child.waitForStarted(30000));
+      QThread::usleep(QRandomGenerator::global()->bounded(spread));
+      child.kill();
+      ASSERT_TRUE(child.waitForFinished(30000));
+      left_behind += stands(lock());
+      if (kill % 50 == 0) {
+        SCOPED_TRACE(kill);
+        expect_a_start_that_works(how);
+      }
+    }
+    EXPECT_GT(left_behind, 0) << "no kill came after a lock file was made";
+  }
+
   std::string in_use_text() const { return "Nimbrel Free 已在執行\n\n資料位置：" + path_to_text(data()); }
   void expect_in_use(const How &how = {}) const { expect_a_refused_start("Nimbrel Free 已在執行", in_use_text(), how); }
 
@@ -186,22 +205,13 @@ TEST_F(DataFolderLockProcess, ALiveHolderRefusesTheNextStartWhateverItsFileHolds
 // the time a start takes to make its lock here, so that a slow machine (a sanitized
 // build) spreads them as widely around that moment as a fast one.
 TEST_F(DataFolderLockProcess, StartsKilledInTheirFirstMillisecondsNeverLeaveALockThatRefusesTheNext) {
-  const int spread = std::max(20000, 2 * microseconds_to_the_lock());
-  int left_behind = 0;
-  for (int kill = 1; kill <= 300; ++kill) {
-    QProcess child;
-    start(child);
-    ASSERT_TRUE(child.waitForStarted(30000));
-    QThread::usleep(QRandomGenerator::global()->bounded(spread));
-    child.kill();
-    ASSERT_TRUE(child.waitForFinished(30000));
-    left_behind += stands(lock());
-    if (kill % 50 == 0) {
-      SCOPED_TRACE(kill);
-      expect_a_start_that_works();
-    }
-  }
-  EXPECT_GT(left_behind, 0) << "no kill came after a lock file was made";
+  expect_killed_starts_to_leave_no_lock_that_refuses(300, {});
+}
+
+// Without file locks a killed start leaves its file: empty, or with the record of a
+// program that has ended.
+TEST_F(DataFolderLockProcess, WithoutFileLocksStartsKilledEarlyNeverLeaveALockThatRefusesTheNext) {
+  expect_killed_starts_to_leave_no_lock_that_refuses(100, {true, std::nullopt});
 }
 
 TEST_F(DataFolderLockProcess, SomethingOtherThanAFileAtTheLockNameEndsTheStartWithItsBox) {
