@@ -56,6 +56,15 @@ void hand_over(const fs::path &folder, const User &user) {
     ASSERT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
 }
 
+// Makes the process start as `user`, when one is given.
+void start_as(QProcess &process, const std::optional<User> &user) {
+  if (user)
+    process.setChildProcessModifier([user] {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0)
+        ::_exit(126);
+    });
+}
+
 // How a start is made: on a file system with locks or without (the start's flock then
 // always fails, as on a share without its lock service), as this test's user or
 // another.
@@ -83,22 +92,15 @@ protected:
     return variables;
   }
   // In screenshot mode unless `arguments` are given.
+  QStringList render_arguments() const { return {"--render-ui", path_to_qstring(picture())}; }
   void start(QProcess &process, const How &how = {}, const std::optional<QStringList> &arguments = {}) const {
-    if (const std::optional<User> user = how.user)
-      process.setChildProcessModifier([user] {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(user->gid) != 0 || ::setuid(user->uid) != 0)
-          ::_exit(126);
-      });
-    testing::start_program(process, NIMBREL_OSTRAND_PATH,
-                           arguments.value_or(QStringList{"--render-ui", path_to_qstring(picture())}), dir.path(),
+    start_as(process, how.user);
+    testing::start_program(process, NIMBREL_OSTRAND_PATH, arguments.value_or(render_arguments()), dir.path(),
                            environment(how));
   }
   Finished run(const How &how = {}) const {
-    QProcess process;
-    start(process, how);
-    EXPECT_TRUE(process.waitForFinished(60000));
-    return {process.exitStatus() == QProcess::NormalExit, process.exitCode(),
-            process.readAllStandardError().toStdString()};
+    return testing::run_program(NIMBREL_OSTRAND_PATH, render_arguments(), dir.path(), environment(how), {},
+                                [&how](QProcess &process) { start_as(process, how.user); });
   }
 
   // How long a start takes, on this machine, to make its lock file, in microseconds.
@@ -322,6 +324,9 @@ TEST_F(DataFolderLockProcess, ALockFileTheUserCannotWriteIsTakenOverWhenFreeAndR
                                 ? fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read
                                 : fs::perms(0644));
     expect_a_start_that_works({false, user});
+    struct stat picture_status {};
+    ASSERT_EQ(::stat(picture().c_str(), &picture_status), 0);
+    EXPECT_EQ(picture_status.st_uid, user->uid) << "the start did not run as the other user";
   }
 
   testing::write_text_file(lock(), dead_owner);
