@@ -383,6 +383,17 @@ TEST_F(DataFolderLockProcess, WithoutFileLocksARecordOfARunningCopyOrAnotherMach
                          without_locks);
 }
 
+// How many starts have logged that they took the data folder or were refused; none
+// while another start is just appending a line, which the next look sees whole.
+size_t events_logged_so_far(const fs::path &log) {
+  try {
+    return testing::logged_events(log, "portable_data_ready").size() +
+           testing::logged_events(log, "portable_data_failed").size();
+  } catch (const std::exception &) {
+    return 0;
+  }
+}
+
 // Windowed starts stay: the one that holds the folder runs on, and each refused one
 // waits in its box. So every start has taken the lock or been refused by the time
 // each has logged one of the two events.
@@ -396,22 +407,19 @@ TEST_F(DataFolderLockProcess, StartsReleasedTogetherOnAFreshFolderGiveOneHolder)
       starts.push_back(std::make_unique<QProcess>());
       start(*starts.back(), {without_file_locks, std::nullopt}, QStringList{});
     }
-    size_t ready = 0, refused = 0;
     QElapsedTimer clock;
     clock.start();
-    while (ready + refused < STARTS && clock.elapsed() < 60000) {
+    while (events_logged_so_far(dir / "log") < STARTS && clock.elapsed() < 60000)
       QThread::msleep(20);
-      ready = testing::logged_events(dir / "log", "portable_data_ready").size();
-      refused = testing::logged_events(dir / "log", "portable_data_failed").size();
-    }
-    EXPECT_EQ(ready, 1u);
-    EXPECT_EQ(refused, STARTS - 1);
-    for (const Json &failure : testing::logged_events(dir / "log", "portable_data_failed"))
-      EXPECT_EQ(failure["payload"]["exception_type"], "DataFolderInUseError");
-    for (const auto &process : starts) {
+    for (const auto &process : starts) { // so that the log holds whole lines only
       process->kill();
       process->waitForFinished(30000);
     }
+    const std::vector<Json> refusals = testing::logged_events(dir / "log", "portable_data_failed");
+    EXPECT_EQ(testing::logged_events(dir / "log", "portable_data_ready").size(), 1u);
+    EXPECT_EQ(refusals.size(), STARTS - 1);
+    for (const Json &failure : refusals)
+      EXPECT_EQ(failure["payload"]["exception_type"], "DataFolderInUseError");
     fs::remove(lock());
   }
 }
