@@ -56,6 +56,16 @@ void hand_over(const fs::path &folder, const User &user) {
     ASSERT_EQ(::lchown(entry.path().c_str(), user.uid, user.gid), 0) << entry.path();
 }
 
+// How many records of `event` the log holds; none while a running program is just
+// appending a line, which the next look sees whole.
+size_t whole_logged_count(const fs::path &log, const std::string &event) {
+  try {
+    return testing::logged_events(log, event).size();
+  } catch (const std::exception &) {
+    return 0;
+  }
+}
+
 // Makes the process start as `user`, when one is given.
 void start_as(QProcess &process, const std::optional<User> &user) {
   if (user)
@@ -362,11 +372,12 @@ TEST_F(DataFolderLockProcess, WithoutFileLocksARecordOfARunningCopyOrAnotherMach
   QProcess running;
   start(running, without_locks, QStringList{});
   ASSERT_TRUE(running.waitForStarted(30000));
-  const std::string pid_line = std::to_string(running.processId()) + "\n";
+  // Shown, so done with the data folder: the refused start must find it as it stays.
   QElapsedTimer clock;
   clock.start();
-  while (!starts_with(testing::read_text_file(lock()), pid_line) && clock.elapsed() < 30000)
+  while (whole_logged_count(dir / "log", "window_shown") == 0 && clock.elapsed() < 30000)
     QThread::msleep(10);
+  EXPECT_TRUE(starts_with(testing::read_text_file(lock()), std::to_string(running.processId()) + "\n"));
   expect_in_use(without_locks);
 
   running.kill();
@@ -381,17 +392,6 @@ TEST_F(DataFolderLockProcess, WithoutFileLocksARecordOfARunningCopyOrAnotherMach
                              "若那台電腦上沒有執行中的 Nimbrel Free，請刪除鎖定檔後再開啟：\n" +
                              path_to_text(lock()),
                          without_locks);
-}
-
-// How many starts have logged that they took the data folder or were refused; none
-// while another start is just appending a line, which the next look sees whole.
-size_t events_logged_so_far(const fs::path &log) {
-  try {
-    return testing::logged_events(log, "portable_data_ready").size() +
-           testing::logged_events(log, "portable_data_failed").size();
-  } catch (const std::exception &) {
-    return 0;
-  }
 }
 
 // Windowed starts stay: the one that holds the folder runs on, and each refused one
@@ -409,7 +409,10 @@ TEST_F(DataFolderLockProcess, StartsReleasedTogetherOnAFreshFolderGiveOneHolder)
     }
     QElapsedTimer clock;
     clock.start();
-    while (events_logged_so_far(dir / "log") < STARTS && clock.elapsed() < 60000)
+    while (whole_logged_count(dir / "log", "portable_data_ready") +
+                   whole_logged_count(dir / "log", "portable_data_failed") <
+               STARTS &&
+           clock.elapsed() < 60000)
       QThread::msleep(20);
     for (const auto &process : starts) { // so that the log holds whole lines only
       process->kill();
